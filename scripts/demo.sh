@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs what is missing, builds the tool, makes a small camera raw file
+# (an uncompressed DNG) and reduces it to a PNG.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/scripts/packages.sh"
+# shellcheck disable=SC2086
+"$top/scripts/install-dependencies.sh" $build_packages $run_packages
+
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+cmake --build "$top/build" -j"$(nproc)" --target mosaicshrink
+
+demo="$top/build/demo"
+mkdir -p "$demo"
+cd "$demo"
+python3 "$top/tests/dng.py" sample.dng
+"$top/build/mosaicshrink" sample.dng sample.png
+ls -l sample.dng tmp.pgm sample.png
