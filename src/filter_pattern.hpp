@@ -34,7 +34,7 @@ public:
     // Builds nothing and translates nothing: that waits for the first lookup.
     ColorMap(std::wstring filter, std::int64_t side, std::int64_t rows, std::int64_t columns);
 
-    // The tables point into each other, so a copy would point into the original.
+    // The table of columns points into the column tables: a copy would point into the original.
     ColorMap(const ColorMap&) = delete;
     ColorMap& operator=(const ColorMap&) = delete;
     ColorMap(ColorMap&&) = default;

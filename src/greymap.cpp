@@ -63,11 +63,11 @@ std::size_t runEnd(const Bytes& bytes, std::size_t from, Accepts accepts) {
     return at;
 }
 
-// The decimal value of a run of digits, or nothing when it does not fit in 63 bits.
+// The decimal value of a run of digits, or nothing from 2^63 on; never a value cut to 64 bits.
 std::optional<std::int64_t> decimalValue(const std::uint8_t* digits, std::size_t count) {
     const std::uint8_t* end = digits + count;
     digits = std::find_if(digits, end, [](std::uint8_t digit) { return digit != '0'; });
-    // 19 digits always fit in 64 unsigned bits, so only the final comparison can overflow.
+    // Up to 19 significant digits the sum cannot wrap in 64 unsigned bits.
     if (end - digits > 19) return std::nullopt;
     std::uint64_t value = 0;
     for (; digits != end; ++digits) value = value * 10 + (*digits - '0');

@@ -21,6 +21,9 @@ void installSignalHandling() {
     action.sa_flags = 0;  // no SA_RESTART: a blocked call returns EINTR and sees the flag
     sigaction(SIGINT, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // An ignored SIGCHLD inherited from the caller would reap the converter
+    // unseen, and with it the signal that may have killed it.
+    std::signal(SIGCHLD, SIG_DFL);
 }
 
 bool interruptRequested() { return interruptArrived != 0; }

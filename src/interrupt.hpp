@@ -5,8 +5,9 @@
 
 namespace mosaicshrink {
 
-// Catches SIGINT (without restarting interrupted system calls) and lets
-// writes to a closed pipe fail with EPIPE instead of killing the process.
+// Catches SIGINT (without restarting interrupted system calls), lets writes
+// to a closed pipe fail with EPIPE instead of killing the process, and keeps
+// the exit status of child processes for waitpid.
 void installSignalHandling();
 
 bool interruptRequested();

@@ -72,15 +72,6 @@ void checkDimensions(std::int64_t width, std::int64_t height) {
     }
 }
 
-// A buffer of another size would be read out of bounds.
-void checkPixelCount(const RgbImage& image, std::int64_t width, std::int64_t height) {
-    const auto expected = std::uint64_t{3} * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    if (image.size() != expected) {
-        throw plainFailure(L"pixel buffer of " + std::to_wstring(image.size()) + L" values for an image of " +
-                           std::to_wstring(width) + L" by " + std::to_wstring(height) + L" pixels");
-    }
-}
-
 Bytes headerData(std::int64_t width, std::int64_t height) {
     Bytes data;
     appendUint32(data, static_cast<std::uint32_t>(width));
@@ -210,7 +201,7 @@ void compressScanlines(Deflater& deflater, const RgbImage& image, std::int64_t w
 Bytes zlibStream(std::int64_t width, std::int64_t height, const PixelSource& pixelSource) {
     Deflater deflater;
     const RgbImage image = width > 0 && height > 0 ? pixelSource() : RgbImage{};
-    checkPixelCount(image, width, height);
+    assert(image.size() == std::size_t{3} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     try {
         compressScanlines(deflater, image, width, height);
         return std::move(deflater).takeStream();

@@ -11,9 +11,8 @@ import struct
 BYTE, ASCII, SHORT, LONG, RATIONAL, SRATIONAL = 1, 2, 3, 4, 5, 10
 _FORMS = {BYTE: "B", ASCII: "B", SHORT: "H", LONG: "I", RATIONAL: "I", SRATIONAL: "i"}
 
-# CFA colour codes in the CFAPattern tag
-RED, GREEN, BLUE = 0, 1, 2
-RGGB = (RED, GREEN, GREEN, BLUE)
+# CFAPattern colour codes: red 0, green 1, blue 2
+RGGB = (0, 1, 1, 2)
 
 MAKE = "Mosaicshrink"
 MODEL = "Test Sensor"
@@ -27,15 +26,13 @@ def _entry_values(kind, values):
     return list(values)
 
 
-def dng(width, height, samples, cfa=RGGB, white=65535, order="<"):
-    """The bytes of a DNG holding `samples` (row-major, 0..65535) under a 2x2 CFA.
+def dng(width, height, samples, order="<"):
+    """The bytes of a DNG holding `samples` (row-major, 0..65535) under an RGGB CFA.
 
     `order` is "<" for a little-endian ("II") file, ">" for big-endian ("MM").
     """
     if len(samples) != width * height:
         raise ValueError("%d samples for %dx%d" % (len(samples), width, height))
-    if len(cfa) != 4:
-        raise ValueError("the CFA pattern is 2x2")
     strip = struct.pack("%s%dH" % (order, len(samples)), *samples)
 
     identity = [(1, 1), (0, 1), (0, 1), (0, 1), (1, 1), (0, 1), (0, 1), (0, 1), (1, 1)]
@@ -48,27 +45,27 @@ def dng(width, height, samples, cfa=RGGB, white=65535, order="<"):
         (262, SHORT, [32803]),  # PhotometricInterpretation: CFA
         (271, ASCII, MAKE),
         (272, ASCII, MODEL),
-        (273, LONG, None),  # StripOffsets, filled in below
+        (273, LONG, [0]),  # StripOffsets, patched once the layout is known
         (274, SHORT, [1]),  # Orientation: top left
         (277, SHORT, [1]),  # SamplesPerPixel
         (278, LONG, [height]),  # RowsPerStrip: one strip
         (279, LONG, [len(strip)]),  # StripByteCounts
         (284, SHORT, [1]),  # PlanarConfiguration: chunky
         (33421, SHORT, [2, 2]),  # CFARepeatPatternDim
-        (33422, BYTE, list(cfa)),  # CFAPattern
+        (33422, BYTE, list(RGGB)),  # CFAPattern
         (50706, BYTE, [1, 4, 0, 0]),  # DNGVersion
         (50707, BYTE, [1, 1, 0, 0]),  # DNGBackwardVersion
         (50708, ASCII, MAKE + " " + MODEL),  # UniqueCameraModel
         (50714, LONG, [0]),  # BlackLevel
-        (50717, LONG, [white]),  # WhiteLevel
+        (50717, LONG, [65535]),  # WhiteLevel
         (50721, SRATIONAL, identity),  # ColorMatrix1
         (50728, RATIONAL, [(1, 1)] * 3),  # AsShotNeutral
         (50778, SHORT, [21]),  # CalibrationIlluminant1: D65
     ]
 
-    entries = [(tag, kind, _entry_values(kind, values) if values is not None else [0]) for tag, kind, values in tags]
-    ifd_size = 2 + 12 * len(entries) + 4
-    extra_at = 8 + ifd_size
+    # Header, then the IFD, then the values too long for an entry, then the strip.
+    entries = [(tag, kind, _entry_values(kind, values)) for tag, kind, values in tags]
+    extra_at = 8 + 2 + 12 * len(entries) + 4
     extra = b""
     fields = []
     for tag, kind, values in entries:
@@ -94,3 +91,17 @@ def dng(width, height, samples, cfa=RGGB, white=65535, order="<"):
         ifd += struct.pack(order + "HHI", tag, kind, count) + value
     ifd += struct.pack(order + "I", 0)
     return head + ifd + extra + strip
+
+
+def sample(width=64, height=48):
+    """A smooth gradient in which red, green and blue photosites differ, as a small sample raw file."""
+    levels = {(0, 0): 3, (0, 1): 2, (1, 0): 2, (1, 1): 1}  # RGGB: red brightest, blue darkest
+    return dng(width, height, [min(0xFFFF, (x + y) * 200 * levels[(y % 2, x % 2)])
+                               for y in range(height) for x in range(width)])
+
+
+if __name__ == "__main__":
+    import sys
+
+    with open(sys.argv[1], "wb") as out:
+        out.write(sample())

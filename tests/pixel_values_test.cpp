@@ -25,7 +25,9 @@ Greymap greymapOf(std::int64_t rows, std::int64_t columns, const SampleAt& sampl
     const auto count = static_cast<std::size_t>(std::max<std::int64_t>(rows * columns, 1));
     Greymap::Samples samples(static_cast<std::int64_t*>(std::calloc(count, sizeof(std::int64_t))));
     for (std::int64_t row = 0; row < rows; ++row) {
-        for (std::int64_t column = 0; column < columns; ++column) samples[row * columns + column] = sampleAt(row, column);
+        for (std::int64_t column = 0; column < columns; ++column) {
+            samples[row * columns + column] = sampleAt(row, column);
+        }
     }
     return Greymap(rows, columns, std::move(samples));
 }
@@ -147,8 +149,9 @@ TEST(Pixels, AnImageWithoutPixelsExaminesNothing) {
     for (const auto& c : table) {
         const Greymap greymap = greymapOf(c.rows, c.columns, [](std::int64_t, std::int64_t) { return 1; });
         RgbImage image{1};
-        EXPECT_EQ(failureOf([&] { image = imageOf(greymap, c.filter); }), L"no failure") << c.rows << " by " << c.columns;
-        EXPECT_EQ(image, Values{}) << c.rows << " by " << c.columns;
+        const std::string name = std::to_string(c.rows) + " by " + std::to_string(c.columns);
+        EXPECT_EQ(failureOf([&] { image = imageOf(greymap, c.filter); }), L"no failure") << name;
+        EXPECT_EQ(image, Values{}) << name;
     }
 }
 

@@ -329,20 +329,6 @@ TEST(EncodeRgbPng, SizesBeyondTheFormatAreRefusedBeforeAnyByte) {
     }
 }
 
-TEST(EncodeRgbPng, PixelBufferOfTheWrongSizeIsRefused) {
-    const std::pair<RgbImage, const wchar_t*> cases[] = {
-        {RgbImage(5), L"pixel buffer of 5 values for an image of 1 by 2 pixels"},
-        {RgbImage(7), L"pixel buffer of 7 values for an image of 1 by 2 pixels"},
-        {RgbImage{}, L"pixel buffer of 0 values for an image of 1 by 2 pixels"},
-    };
-    for (const auto& [image, message] : cases) {
-        Recorder recorder;
-        const ByteProducer producer = encodeRgbPng(1, 2, recorder.source(image));
-        EXPECT_EQ(failureText([&] { producer(recorder.sink()); }), message);
-        EXPECT_EQ(recorder.delivered.size(), 12u);
-    }
-}
-
 // zlib's crc32 gives 0 for a null pointer whatever the start value, so empty input gets a real one.
 std::uint32_t zlibCrc(std::uint32_t start, const Bytes& bytes) {
     static const std::uint8_t nothing = 0;

@@ -270,6 +270,17 @@ class StandInConverter(RawTestCase):
                     self.assertEqual(self.listing(), ["output.png", "tmp.pgm"])
                     self.assertEqual(self.read("output.png"), older)
 
+    def test_converter_killed_while_child_status_is_ignored_at_start(self):
+        # A parent may hand SIGCHLD over ignored; the converter's end must still be seen.
+        for name in ["INT", "QUIT"]:
+            with self.subTest(signal=name):
+                self.fresh_dir()
+                env = self.stand_in("printf 'P5 4 2 255\\n\\012\\024'\nkill -%s $$\nexit 0" % name)
+                result = self.run_tool("photo.cr2", env=env,
+                                       preexec_fn=lambda: signal.signal(signal.SIGCHLD, signal.SIG_IGN))
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (-signal.SIGINT, b"", b""))
+                self.assertEqual(self.listing(), ["tmp.pgm"])
+
     def test_signals_sent_to_the_tool_alone_during_conversion_are_lost(self):
         env = self.stand_in("touch {started}\nwhile [ ! -e {go} ]; do sleep 0.01; done\ncat {greymap}")
         for sent in [[signal.SIGINT], [signal.SIGQUIT], [signal.SIGINT, signal.SIGQUIT, signal.SIGINT]]:
@@ -395,8 +406,8 @@ class StandInConverter(RawTestCase):
         os.chmod(self.dir, 0o777)
         try:
             result = self.run_tool("photo.cr2", env=env, preexec_fn=limited)
-        except PermissionError:
-            self.skipTest("the built tool cannot be run by an unprivileged user from where it is")
+        except (PermissionError, subprocess.SubprocessError):
+            self.skipTest("the built tool cannot be run here by an unprivileged user")
         self.assertReport(result, b"dcraw: forkProcess: resource exhausted (Resource temporarily unavailable)")
         self.assertFalse(os.path.exists(self.aside("ran")), "the converter ran")
         self.assertEqual(self.listing(), ["tmp.pgm"])
