@@ -11,26 +11,14 @@ std::vector<CellOffset> cellOffsets(std::int64_t side) {
     return offsets;
 }
 
-void cellPositions(std::int64_t x, std::int64_t y, std::int64_t side, std::span<const CellOffset> offsets,
-                   std::span<Position> positions) {
-    const std::int64_t rowBase = y * side;
-    const std::int64_t columnBase = x * side;
-    for (std::size_t k = 0; k < offsets.size(); ++k) {
-        positions[k] = {rowBase + offsets[k].row, columnBase + offsets[k].column};
+// Every position is looked up, kept or not, as a scan of the first pixel would.
+Photosites photositesOf(Color color, std::span<const CellOffset> offsets, ColorMap& colors,
+                        std::int64_t greymapColumns) {
+    Photosites sites;
+    for (const CellOffset& offset : offsets) {
+        if (colors.at(offset.column, offset.row) == color) sites.push_back(offset.row * greymapColumns + offset.column);
     }
-}
-
-// Every position is looked up, kept or not: the first scan is what examines
-// all the filter letters.
-std::span<const std::int64_t> samplesOf(std::span<const Position> positions, Color color, const Greymap& greymap,
-                                        ColorMap& colors, std::span<std::int64_t> room) {
-    std::size_t count = 0;
-    for (const Position& position : positions) {
-        if (colors.at(position.column, position.row) == color) {
-            room[count++] = greymap.at(position.row, position.column);
-        }
-    }
-    return room.first(count);
+    return sites;
 }
 
 }  // namespace mosaicshrink

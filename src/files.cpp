@@ -13,6 +13,7 @@
 
 #include "failure.hpp"
 #include "interrupt.hpp"
+#include "memory.hpp"
 #include "text.hpp"
 
 namespace mosaicshrink {
@@ -154,7 +155,7 @@ Bytes readWholeFile(const std::wstring& path) {
 
     Bytes bytes;
     try {
-        bytes.resize(static_cast<std::size_t>(status.st_size));
+        bytes = largeBuffer<std::uint8_t>(static_cast<std::size_t>(status.st_size));
     } catch (const std::bad_alloc&) {
         throw fileFailure(path, readOperation, ENOMEM);
     }

@@ -11,6 +11,7 @@
 
 #include "failure.hpp"
 #include "interrupt.hpp"
+#include "memory.hpp"
 
 namespace mosaicshrink {
 namespace {
@@ -246,6 +247,7 @@ Greymap::Samples zeroTable(std::size_t count, std::int64_t rows, std::int64_t co
     if (count == 0) return nullptr;
     auto* table = static_cast<std::int64_t*>(std::calloc(count, sizeof(std::int64_t)));
     if (table == nullptr) throw tableTooLarge(rows, columns);
+    adviseHugePages(table, count * sizeof(std::int64_t));
     return Greymap::Samples(table);
 }
 

@@ -25,6 +25,10 @@ public:
     std::int64_t rows() const { return rows_; }
     std::int64_t columns() const { return columns_; }
     std::int64_t at(std::int64_t row, std::int64_t column) const { return samples_[row * columns_ + column]; }
+    // The table from (row, column) on, row-major.
+    const std::int64_t* samplesFrom(std::int64_t row, std::int64_t column) const {
+        return &samples_[row * columns_ + column];
+    }
 
 private:
     std::int64_t rows_;

@@ -1,22 +1,19 @@
 #include "pixel_values.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <limits>
 #include <new>
 #include <string>
 
+#include "cell_sampling.hpp"
 #include "failure.hpp"
 #include "interrupt.hpp"
+#include "memory.hpp"
 
 namespace mosaicshrink {
 namespace {
-
-// Rounds towards minus infinity, where `/` rounds towards zero.
-std::int64_t floorDivide(std::int64_t dividend, std::int64_t divisor) {
-    const std::int64_t quotient = dividend / divisor;
-    const bool inexact = quotient * divisor != dividend;
-    return inexact && ((dividend < 0) != (divisor < 0)) ? quotient - 1 : quotient;
-}
 
 Failure imageTooLarge(std::int64_t width, std::int64_t height) {
     return plainFailure(L"image too large: " + std::to_wstring(width) + L" by " + std::to_wstring(height) +
@@ -29,22 +26,39 @@ RgbImage allocatedImage(std::int64_t width, std::int64_t height) {
         std::min<std::size_t>(RgbImage().max_size(), std::numeric_limits<std::int64_t>::max()));
     if (width != 0 && height > limit / 3 / width) throw imageTooLarge(width, height);
     try {
-        return RgbImage(static_cast<std::size_t>(3 * width * height));
+        return largeBuffer<std::uint16_t>(static_cast<std::size_t>(3 * width * height));
     } catch (const std::bad_alloc&) {
         throw imageTooLarge(width, height);
     }
 }
 
+// One colour's share of every cell, and how its mean is taken.
+class Channel {
+public:
+    Channel(Color color, std::span<const CellOffset> offsets, ColorMap& colors, std::int64_t greymapColumns)
+        : sites_(photositesOf(color, offsets, colors, greymapColumns)),
+          count_(static_cast<std::int64_t>(sites_.size())),
+          shift_(std::has_single_bit(sites_.size()) ? std::countr_zero(sites_.size()) : -1) {
+        if (sites_.empty()) throw plainFailure(L"not contain color");
+    }
+
+    // Bayer filters give every colour a power-of-two count, whose division is a shift.
+    std::uint16_t valueAt(const std::int64_t* cell) const {
+        const std::int64_t sum = sampleSum(cell, sites_);
+        return shift_ >= 0 ? static_cast<std::uint16_t>(sum >> shift_) : channelValue(sum, count_);
+    }
+
+private:
+    Photosites sites_;
+    std::int64_t count_;
+    int shift_;  // log2 of the count, or -1
+};
+
 }  // namespace
 
-std::uint16_t channelValue(Color color, std::span<const Position> positions, const Greymap& greymap,
-                           ColorMap& colors, std::span<std::int64_t> room) {
-    const std::span<const std::int64_t> samples = samplesOf(positions, color, greymap, colors, room);
-    if (samples.empty()) throw plainFailure(L"not contain color");
-    std::int64_t sum = 0;
-    for (const std::int64_t sample : samples) sum += sample;
-    // The low 16 bits, never clamped: samples already lie in 0..65535.
-    return static_cast<std::uint16_t>(floorDivide(sum, static_cast<std::int64_t>(samples.size())));
+std::uint16_t channelValue(std::int64_t sum, std::int64_t count) {
+    assert(sum >= 0 && count >= 1);  // so the division's truncation is the floor
+    return static_cast<std::uint16_t>(sum / count);
 }
 
 RgbImage pixels(const Greymap& greymap, ColorMap& colors, std::int64_t side, std::int64_t width,
@@ -52,22 +66,21 @@ RgbImage pixels(const Greymap& greymap, ColorMap& colors, std::int64_t side, std
     RgbImage image = allocatedImage(width, height);
     if (image.empty()) return image;  // no pixel: no letter is examined
 
-    // Sized for one cell and reused by every pixel.
+    // Red first: its lookups examine every letter, so an invalid one is met
+    // before any colour is found missing; then green, then blue.
     const std::vector<CellOffset> offsets = cellOffsets(side);
-    std::vector<Position> positions(offsets.size());
-    std::vector<std::int64_t> room(offsets.size());
+    const Channel red(Color::Red, offsets, colors, greymap.columns());
+    const Channel green(Color::Green, offsets, colors, greymap.columns());
+    const Channel blue(Color::Blue, offsets, colors, greymap.columns());
 
     std::size_t n = 0;
     for (std::int64_t y = 0; y < height; ++y) {
         stopIfInterrupted();
         for (std::int64_t x = 0; x < width; ++x) {
-            cellPositions(x, y, side, offsets, positions);
-            const std::uint16_t red = channelValue(Color::Red, positions, greymap, colors, room);
-            const std::uint16_t green = channelValue(Color::Green, positions, greymap, colors, room);
-            const std::uint16_t blue = channelValue(Color::Blue, positions, greymap, colors, room);
-            image[n] = red;
-            image[n + 1] = green;
-            image[n + 2] = blue;
+            const std::int64_t* cell = greymap.samplesFrom(y * side, x * side);
+            image[n] = red.valueAt(cell);
+            image[n + 1] = green.valueAt(cell);
+            image[n + 2] = blue.valueAt(cell);
             n += 3;
         }
     }

@@ -13,6 +13,7 @@
 
 #include "failure.hpp"
 #include "interrupt.hpp"
+#include "memory.hpp"
 
 namespace mosaicshrink {
 namespace {
@@ -34,8 +35,11 @@ constexpr std::uint8_t filterNone = 0;
 constexpr int windowBits = 15;
 constexpr int memoryLevel = 8;
 
-constexpr std::array<std::uint32_t, 256> crcTable = [] {
-    std::array<std::uint32_t, 256> table{};
+using CrcTable = std::array<std::uint32_t, 256>;
+
+// Entry n is n put through eight steps of the reflected polynomial EDB88320.
+constexpr CrcTable crcTable = [] {
+    CrcTable table{};
     for (std::uint32_t n = 0; n < table.size(); ++n) {
         std::uint32_t value = n;
         for (int step = 0; step < 8; ++step) value = (value & 1) != 0 ? 0xEDB88320u ^ (value >> 1) : value >> 1;
@@ -43,6 +47,24 @@ constexpr std::array<std::uint32_t, 256> crcTable = [] {
     }
     return table;
 }();
+
+// The same CRC eight bytes at a time: entry n of table k is the effect of
+// byte n followed by k zero bytes.
+constexpr std::array<CrcTable, 8> crcSlices = [] {
+    std::array<CrcTable, 8> slices{crcTable};
+    for (std::size_t k = 1; k < slices.size(); ++k) {
+        for (std::size_t n = 0; n < 256; ++n) {
+            const std::uint32_t previous = slices[k - 1][n];
+            slices[k][n] = crcTable[previous & 0xFF] ^ (previous >> 8);
+        }
+    }
+    return slices;
+}();
+
+std::uint32_t littleEndian32(const std::uint8_t* bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
+}
 
 Failure outOfMemory() { return plainFailure(L"out of memory while compressing the image"); }
 
@@ -122,6 +144,12 @@ public:
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
     ~Deflater() { deflateEnd(&stream_); }
+
+    // Room for the whole stream at once, so that collecting it never copies it.
+    void reserveFor(std::uint64_t inputLength) {
+        output_ = reservedBuffer<std::uint8_t>(
+            static_cast<std::size_t>(std::min<uLong>(deflateBound(&stream_, inputLength), largestChunkLength)));
+    }
 
     // Flush::finish goes with the last piece of `input` only; every piece before it is Z_NO_FLUSH.
     void add(std::span<const std::uint8_t> input, Flush flush) {
@@ -203,6 +231,8 @@ Bytes zlibStream(std::int64_t width, std::int64_t height, const PixelSource& pix
     const RgbImage image = width > 0 && height > 0 ? pixelSource() : RgbImage{};
     assert(image.size() == std::size_t{3} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     try {
+        const auto scanline = 1 + 6 * static_cast<std::uint64_t>(width);
+        deflater.reserveFor(scanline * static_cast<std::uint64_t>(height));
         compressScanlines(deflater, image, width, height);
         return std::move(deflater).takeStream();
     } catch (const std::bad_alloc&) {
@@ -214,6 +244,13 @@ Bytes zlibStream(std::int64_t width, std::int64_t height, const PixelSource& pix
 
 std::uint32_t updateCrc(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
     std::uint32_t value = ~crc;
+    for (; bytes.size() >= 8; bytes = bytes.subspan(8)) {
+        const std::uint32_t low = value ^ littleEndian32(bytes.data());
+        const std::uint32_t high = littleEndian32(bytes.data() + 4);
+        value = crcSlices[7][low & 0xFF] ^ crcSlices[6][(low >> 8) & 0xFF] ^ crcSlices[5][(low >> 16) & 0xFF] ^
+                crcSlices[4][low >> 24] ^ crcSlices[3][high & 0xFF] ^ crcSlices[2][(high >> 8) & 0xFF] ^
+                crcSlices[1][(high >> 16) & 0xFF] ^ crcSlices[0][high >> 24];
+    }
     for (const std::uint8_t byte : bytes) value = crcTable[(value ^ byte) & 0xFF] ^ (value >> 8);
     return ~value;
 }

@@ -2,64 +2,42 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <functional>
-
 #include "failure.hpp"
+#include "test_support.hpp"
 
 namespace mosaicshrink {
 namespace {
 
 using Samples = std::vector<std::int64_t>;
-using Positions = std::vector<Position>;
 
 // A greymap whose sample at (row, column) is 100*row + column, so that every sample names its position.
 Greymap numberedGreymap(std::int64_t rows, std::int64_t columns) {
-    const auto count = static_cast<std::size_t>(std::max<std::int64_t>(rows * columns, 1));
-    Greymap::Samples samples(static_cast<std::int64_t*>(std::calloc(count, sizeof(std::int64_t))));
-    for (std::int64_t row = 0; row < rows; ++row) {
-        for (std::int64_t column = 0; column < columns; ++column) samples[row * columns + column] = 100 * row + column;
-    }
-    return Greymap(rows, columns, std::move(samples));
+    return greymapOf(rows, columns, [](std::int64_t row, std::int64_t column) { return 100 * row + column; });
 }
 
-Positions positionsOf(std::int64_t x, std::int64_t y, std::int64_t side) {
-    const std::vector<CellOffset> offsets = cellOffsets(side);
-    Positions positions(offsets.size());
-    cellPositions(x, y, side, offsets, positions);
-    return positions;
-}
-
-// One pixel's scans over a fresh colour map.
-class Scanner {
+// The samples under `color` in pixel (x, y)'s cell, in cell order.
+class Sampler {
 public:
-    Scanner(const std::wstring& filter, std::int64_t rows, std::int64_t columns)
-        : side_(cellSide(filter)),
-          greymap_(numberedGreymap(rows, columns)),
-          colors_(filter, side_, rows, columns),
-          room_(static_cast<std::size_t>(side_ * side_)) {}
+    Sampler(const std::wstring& filter, std::int64_t rows, std::int64_t columns)
+        : side_(cellSide(filter)), greymap_(numberedGreymap(rows, columns)), colors_(filter, side_, rows, columns) {}
 
-    Samples scan(std::int64_t x, std::int64_t y, Color color) {
-        const Positions positions = positionsOf(x, y, side_);
-        const std::span<const std::int64_t> samples = samplesOf(positions, color, greymap_, colors_, room_);
-        return Samples(samples.begin(), samples.end());
+    Photosites sites(Color color) { return photositesOf(color, cellOffsets(side_), colors_, greymap_.columns()); }
+
+    Samples samples(std::int64_t x, std::int64_t y, Color color) {
+        const std::int64_t* cell = greymap_.samplesFrom(y * side_, x * side_);
+        Samples samples;
+        for (const std::int64_t site : sites(color)) samples.push_back(cell[site]);
+        return samples;
     }
 
-    std::wstring failureOfScan(std::int64_t x, std::int64_t y, Color color) {
-        try {
-            scan(x, y, color);
-        } catch (const Failure& failure) {
-            return renderMessage(failure.reason());
-        }
-        return L"no failure";
+    std::int64_t sum(std::int64_t x, std::int64_t y, Color color) {
+        return sampleSum(greymap_.samplesFrom(y * side_, x * side_), sites(color));
     }
 
 private:
     std::int64_t side_;
     Greymap greymap_;
     ColorMap colors_;
-    Samples room_;
 };
 
 TEST(CellOffsets, RunRowOffsetOuterColumnOffsetInner) {
@@ -70,23 +48,30 @@ TEST(CellOffsets, RunRowOffsetOuterColumnOffsetInner) {
     EXPECT_EQ(cellOffsets(5)[13], (CellOffset{2, 3}));
 }
 
-TEST(CellPositions, AreTheOffsetsMovedToThePixelsCell) {
+TEST(PhotositesOf, AreTheTableIndicesOfTheColoursPositionsInCellOrder) {
     struct Case {
-        std::int64_t x, y, side;
-        Positions positions;
+        std::wstring filter;
+        std::int64_t columns;
+        Color color;
+        Photosites sites;
     };
     const Case table[] = {
-        {0, 0, 2, {{0, 0}, {0, 1}, {1, 0}, {1, 1}}},
-        {1, 0, 2, {{0, 2}, {0, 3}, {1, 2}, {1, 3}}},
-        {2, 1, 2, {{2, 4}, {2, 5}, {3, 4}, {3, 5}}},
-        {0, 1, 3, {{3, 0}, {3, 1}, {3, 2}, {4, 0}, {4, 1}, {4, 2}, {5, 0}, {5, 1}, {5, 2}}},
+        {L"RGGB", 4, Color::Red, {0}},          {L"RGGB", 4, Color::Green, {1, 4}},
+        {L"RGGB", 4, Color::Blue, {5}},         {L"RGGB", 7, Color::Green, {1, 7}},
+        {L"GRBG", 4, Color::Green, {0, 5}},     {L"GRBG", 4, Color::Red, {4}},
+        {L"GRBG", 4, Color::Blue, {1}},         {L"RGBRGBRGB", 3, Color::Red, {0, 1, 2}},
+        {L"RGBRGBRGB", 3, Color::Blue, {6, 7, 8}}, {L"RRRGGGBBB", 5, Color::Red, {0, 5, 10}},
+        {L"RRRGGGBBB", 5, Color::Blue, {2, 7, 12}}, {L"RGGG", 2, Color::Green, {1, 2, 3}},
+        {L"RGGG", 2, Color::Blue, {}},
     };
     for (const auto& c : table) {
-        EXPECT_EQ(positionsOf(c.x, c.y, c.side), c.positions) << c.x << ", " << c.y << " side " << c.side;
+        Sampler sampler(c.filter, 6, c.columns);
+        EXPECT_EQ(sampler.sites(c.color), c.sites)
+            << std::string(c.filter.begin(), c.filter.end()) << " colour " << static_cast<int>(c.color);
     }
 }
 
-TEST(SamplesOf, KeepsTheSamplesUnderTheColourInPositionOrder) {
+TEST(PhotositesOf, ServeEveryCellOfTheGreymap) {
     struct Case {
         std::wstring filter;
         std::int64_t rows, columns, x, y;
@@ -94,78 +79,40 @@ TEST(SamplesOf, KeepsTheSamplesUnderTheColourInPositionOrder) {
         Samples samples;
     };
     const Case table[] = {
-        {L"RGGB", 4, 4, 0, 0, Color::Red, {0}},
-        {L"RGGB", 4, 4, 0, 0, Color::Green, {1, 100}},
-        {L"RGGB", 4, 4, 0, 0, Color::Blue, {101}},
         {L"RGGB", 4, 4, 1, 0, Color::Red, {2}},
         {L"RGGB", 4, 4, 1, 0, Color::Green, {3, 102}},
         {L"RGGB", 4, 4, 1, 0, Color::Blue, {103}},
         {L"RGGB", 4, 4, 0, 1, Color::Green, {201, 300}},
         {L"RGGB", 5, 7, 2, 1, Color::Green, {205, 304}},
         {L"GRBG", 2, 2, 0, 0, Color::Green, {0, 101}},
-        {L"GRBG", 2, 2, 0, 0, Color::Red, {100}},
-        {L"GRBG", 2, 2, 0, 0, Color::Blue, {1}},
-        {L"RGBRGBRGB", 3, 3, 0, 0, Color::Red, {0, 1, 2}},
-        {L"RGBRGBRGB", 3, 3, 0, 0, Color::Blue, {200, 201, 202}},
         {L"RGBRGBRGB", 6, 3, 0, 1, Color::Red, {300, 301, 302}},
         {L"RRRGGGBBB", 3, 3, 0, 0, Color::Red, {0, 100, 200}},
-        {L"RRRGGGBBB", 3, 3, 0, 0, Color::Blue, {2, 102, 202}},
-        {L"RGGG", 2, 2, 0, 0, Color::Red, {0}},
-        {L"RGGG", 2, 2, 0, 0, Color::Green, {1, 100, 101}},
-        {L"RGGG", 2, 2, 0, 0, Color::Blue, {}},
     };
     for (const auto& c : table) {
-        Scanner scanner(c.filter, c.rows, c.columns);
-        EXPECT_EQ(scanner.scan(c.x, c.y, c.color), c.samples)
-            << std::string(c.filter.begin(), c.filter.end()) << " pixel " << c.x << ", " << c.y << " colour "
-            << static_cast<int>(c.color);
+        Sampler sampler(c.filter, c.rows, c.columns);
+        EXPECT_EQ(sampler.samples(c.x, c.y, c.color), c.samples)
+            << std::string(c.filter.begin(), c.filter.end()) << " pixel " << c.x << ", " << c.y;
     }
 }
 
-TEST(SamplesOf, HandsOnTheFirstEntriesOfTheRoomItself) {
-    const Greymap greymap = numberedGreymap(2, 2);
-    ColorMap colors(L"RGGB", 2, 2, 2);
-    const Positions positions = positionsOf(0, 0, 2);
-    Samples room(4, -1);
-    const std::span<const std::int64_t> samples = samplesOf(positions, Color::Green, greymap, colors, room);
-    EXPECT_EQ(samples.data(), room.data());
-    EXPECT_EQ(room, (Samples{1, 100, -1, -1}));
-}
-
-TEST(SamplesOf, FindsTheSamePatternInEveryCellAndCountsAddUpToTheCell) {
+TEST(PhotositesOf, CountsOfTheThreeColoursAddUpToTheCell) {
     // 4 red, 2 green and 3 blue letters; a 10 by 11 greymap leaves a row and two columns over.
-    Scanner scanner(L"RRRRGBBGB", 10, 11);
-    const Samples red = scanner.scan(0, 0, Color::Red);
-    const Samples green = scanner.scan(0, 0, Color::Green);
-    const Samples blue = scanner.scan(0, 0, Color::Blue);
-    EXPECT_EQ(red, (Samples{0, 1, 100, 200}));
-    EXPECT_EQ(green, (Samples{101, 102}));
-    EXPECT_EQ(blue, (Samples{2, 201, 202}));
-
-    const auto shifted = [](const Samples& samples, std::int64_t by) {
-        Samples moved;
-        for (const std::int64_t sample : samples) moved.push_back(sample + by);
-        return moved;
-    };
-    for (std::int64_t y = 0; y < 3; ++y) {
-        for (std::int64_t x = 0; x < 3; ++x) {
-            const std::int64_t by = 100 * 3 * y + 3 * x;
-            EXPECT_EQ(scanner.scan(x, y, Color::Red), shifted(red, by)) << x << ", " << y;
-            EXPECT_EQ(scanner.scan(x, y, Color::Green), shifted(green, by)) << x << ", " << y;
-            EXPECT_EQ(scanner.scan(x, y, Color::Blue), shifted(blue, by)) << x << ", " << y;
-        }
-    }
+    Sampler sampler(L"RRRRGBBGB", 10, 11);
+    EXPECT_EQ(sampler.samples(0, 0, Color::Red), (Samples{0, 1, 100, 200}));
+    EXPECT_EQ(sampler.samples(0, 0, Color::Green), (Samples{101, 102}));
+    EXPECT_EQ(sampler.samples(0, 0, Color::Blue), (Samples{2, 201, 202}));
+    EXPECT_EQ(sampler.sum(2, 2, Color::Red), (600 + 6) + (600 + 7) + (700 + 6) + (800 + 6));
 }
 
-TEST(SamplesOf, AnyScanOfTheFirstPixelMeetsAnInvalidLetter) {
+TEST(PhotositesOf, AnyColourOfTheFirstCellMeetsAnInvalidLetter) {
     const std::wstring invalidLetter = L"toColor: no case for this character; filter letters are R, G and B\n";
     const std::pair<std::wstring, Color> table[] = {
         {L"RGGX", Color::Red},  {L"RRRX", Color::Red},  {L"RRRX", Color::Green},
         {L"RRRX", Color::Blue}, {L"XGGB", Color::Blue}, {L"rggb", Color::Red},
     };
     for (const auto& [filter, color] : table) {
-        Scanner scanner(filter, 2, 2);
-        EXPECT_EQ(scanner.failureOfScan(0, 0, color), invalidLetter)
+        Sampler sampler(filter, 2, 2);
+        EXPECT_EQ(failureOf([&] { sampler.sites(color); }), invalidLetter)
             << std::string(filter.begin(), filter.end()) << " colour " << static_cast<int>(color);
     }
 }

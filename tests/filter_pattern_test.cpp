@@ -6,22 +6,13 @@
 #include <limits>
 
 #include "failure.hpp"
+#include "test_support.hpp"
 
 namespace mosaicshrink {
 namespace {
 
 const std::wstring invalidLetter = L"toColor: no case for this character; filter letters are R, G and B\n";
 const std::wstring unequal = L"FilterString can not devide equally";
-
-// The message of the failure that `action` ends with, or "no failure".
-std::wstring failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return renderMessage(failure.reason());
-    }
-    return L"no failure";
-}
 
 wchar_t letterOf(Color color) {
     switch (color) {

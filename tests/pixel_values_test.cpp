@@ -10,27 +10,18 @@
 
 #include "failure.hpp"
 #include "interrupt.hpp"
+#include "test_support.hpp"
 
 namespace mosaicshrink {
 namespace {
 
 using Values = std::vector<std::uint16_t>;
 using Samples = std::vector<std::int64_t>;
-using SampleAt = std::function<std::int64_t(std::int64_t row, std::int64_t column)>;
 
 const std::wstring invalidLetter = L"toColor: no case for this character; filter letters are R, G and B\n";
 const std::wstring noColor = L"not contain color";
 
-Greymap greymapOf(std::int64_t rows, std::int64_t columns, const SampleAt& sampleAt) {
-    const auto count = static_cast<std::size_t>(std::max<std::int64_t>(rows * columns, 1));
-    Greymap::Samples samples(static_cast<std::int64_t*>(std::calloc(count, sizeof(std::int64_t))));
-    for (std::int64_t row = 0; row < rows; ++row) {
-        for (std::int64_t column = 0; column < columns; ++column) {
-            samples[row * columns + column] = sampleAt(row, column);
-        }
-    }
-    return Greymap(rows, columns, std::move(samples));
-}
+using mosaicshrink::greymapOf;
 
 Greymap greymapOf(std::int64_t rows, std::int64_t columns, const Samples& rowMajor) {
     return greymapOf(rows, columns, [&](std::int64_t row, std::int64_t column) {
@@ -43,29 +34,6 @@ RgbImage imageOf(const Greymap& greymap, const std::wstring& filter) {
     const std::int64_t side = cellSide(filter);
     ColorMap colors(filter, side, greymap.rows(), greymap.columns());
     return pixels(greymap, colors, side, greymap.columns() / side, greymap.rows() / side);
-}
-
-std::wstring failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return renderMessage(failure.reason());
-    }
-    return L"no failure";
-}
-
-// Channel `color` of pixel (0, 0), over a fresh colour map, as a number or the failure message.
-std::wstring firstChannel(const Greymap& greymap, const std::wstring& filter, Color color) {
-    const std::int64_t side = cellSide(filter);
-    ColorMap colors(filter, side, greymap.rows(), greymap.columns());
-    const std::vector<CellOffset> offsets = cellOffsets(side);
-    std::vector<Position> positions(offsets.size());
-    Samples room(offsets.size());
-    cellPositions(0, 0, side, offsets, positions);
-    std::wstring outcome;
-    const std::wstring failure =
-        failureOf([&] { outcome = std::to_wstring(channelValue(color, positions, greymap, colors, room)); });
-    return outcome.empty() ? failure : outcome;
 }
 
 TEST(Pixels, EachChannelIsTheFloorOfTheMeanOfItsSamples) {
@@ -94,36 +62,35 @@ TEST(Pixels, ASixteenLetterFilterAveragesWholeCellRows) {
     EXPECT_EQ(imageOf(levels, L"RGGBRGGBRGGBRGGB"), (Values{1000, 2500, 4000}));
 }
 
-TEST(ChannelValue, FloorsAndKeepsTheLowSixteenBitsWithoutClamping) {
-    // Samples the reader never gives, to pin the arithmetic down.
-    const Greymap greymap = greymapOf(2, 2, Samples{65536 + 7, -3, 0, 70000});
-    EXPECT_EQ(firstChannel(greymap, L"RGGB", Color::Red), L"7");
-    EXPECT_EQ(firstChannel(greymap, L"RGGB", Color::Green), L"65534");  // floor(-1.5) = -2
-    EXPECT_EQ(firstChannel(greymap, L"RGGB", Color::Blue), L"4464");
+TEST(ChannelValue, FloorsTheMeanAndKeepsTheLowSixteenBits) {
+    const std::pair<std::pair<std::int64_t, std::int64_t>, std::uint16_t> table[] = {
+        {{7, 1}, 7},       {{7, 2}, 3},           {{3 + 4, 2}, 3},          {{65534 + 65535, 2}, 65534},
+        {{131070, 2}, 65535}, {{10, 3}, 3},       {{0, 5}, 0},              {{65536 + 7, 1}, 7},
+        {{4 * 65535, 4}, 65535}, {{8 * 1000 + 7, 8}, 1000},
+    };
+    for (const auto& [input, value] : table) {
+        EXPECT_EQ(channelValue(input.first, input.second), value) << input.first << " / " << input.second;
+    }
 }
 
-TEST(ChannelValue, AColourWithoutLettersFailsAndAnInvalidLetterFailsFirst) {
-    struct Case {
-        std::wstring filter;
-        std::wstring red, green, blue;
-    };
-    const Case table[] = {
-        {L"RGGB", L"10", L"25", L"40"},
-        {L"GGGG", noColor, L"25", noColor},
-        {L"RRRR", L"25", noColor, noColor},
-        {L"RRGG", L"20", L"30", noColor},
-        {L"RGGG", L"10", L"30", noColor},
-        {L"RRRX", invalidLetter, invalidLetter, invalidLetter},
-        {L"RGGX", invalidLetter, invalidLetter, invalidLetter},
-        {L"Rggb", invalidLetter, invalidLetter, invalidLetter},
+TEST(Pixels, TakeTheSamplesOfEachColourWhereverTheFilterPutsIt) {
+    // g(0, 0) = 10, g(0, 1) = 20, g(1, 0) = 30, g(1, 1) = 40; letters run down the cell's columns.
+    const std::pair<std::wstring, Values> table[] = {
+        {L"RGGB", {10, 25, 40}}, {L"GRBG", {30, 25, 20}}, {L"RBGG", {10, 30, 30}},
+        {L"BGGR", {40, 25, 10}},
     };
     const Greymap greymap = greymapOf(2, 2, Samples{10, 20, 30, 40});
-    for (const auto& c : table) {
-        const std::string name(c.filter.begin(), c.filter.end());
-        EXPECT_EQ(firstChannel(greymap, c.filter, Color::Red), c.red) << name;
-        EXPECT_EQ(firstChannel(greymap, c.filter, Color::Green), c.green) << name;
-        EXPECT_EQ(firstChannel(greymap, c.filter, Color::Blue), c.blue) << name;
+    for (const auto& [filter, values] : table) {
+        EXPECT_EQ(imageOf(greymap, filter), values) << std::string(filter.begin(), filter.end());
     }
+}
+
+TEST(Pixels, DivideByCountsThatAreNoPowerOfTwo) {
+    // RGBRGBRGB: each colour one whole cell row of three samples.
+    const Greymap greymap = greymapOf(3, 6, [](std::int64_t row, std::int64_t column) { return 100 * row + column; });
+    EXPECT_EQ(imageOf(greymap, L"RGBRGBRGB"), (Values{1, 101, 201, 4, 104, 204}));
+    const Greymap odd = greymapOf(3, 3, Samples{1, 1, 2, 0, 0, 0, 65535, 65535, 65534});
+    EXPECT_EQ(imageOf(odd, L"RGBRGBRGB"), (Values{1, 0, 65534}));
 }
 
 TEST(Pixels, FailsAtTheFirstPixelInTheOrderBadLetterThenRedGreenBlue) {

@@ -12,6 +12,7 @@
 
 #include "failure.hpp"
 #include "interrupt.hpp"
+#include "test_support.hpp"
 
 namespace mosaicshrink {
 namespace {
@@ -130,16 +131,6 @@ void expectFixedBytes(const Bytes& file) {
     EXPECT_EQ(slice(file, 37, 6), hex("49 44 41 54 78 9C"));
     EXPECT_EQ(slice(file, file.size() - 12, 12), hex("00 00 00 00 49 45 4E 44 AE 42 60 82"));
     EXPECT_EQ(file.size(), 57u + uint32At(file, 33));
-}
-
-std::wstring failureText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        if (const auto* plain = std::get_if<PlainMessage>(&failure.reason())) return plain->text;
-        return L"(not a plain message)";
-    }
-    return L"(no failure)";
 }
 
 TEST(EncodeRgbPng, EmptyImagesGiveTheExactFiles) {
@@ -280,7 +271,7 @@ TEST(EncodeRgbPng, FailureOfThePixelSourcePassesThroughAfterTwelveBytes) {
         delivered.insert(delivered.end(), piece.begin(), piece.end());
     };
     const ByteProducer producer = encodeRgbPng(2, 2, []() -> RgbImage { throw plainFailure(L"not contain color"); });
-    EXPECT_EQ(failureText([&] { producer(sink); }), L"not contain color");
+    EXPECT_EQ(failureOf([&] { producer(sink); }), L"not contain color");
     EXPECT_EQ(delivered, hex("89 50 4E 47 0D 0A 1A 0A 00 00 00 0D"));
 }
 
@@ -323,7 +314,7 @@ TEST(EncodeRgbPng, SizesBeyondTheFormatAreRefusedBeforeAnyByte) {
     for (const auto& c : cases) {
         Recorder recorder;
         const ByteProducer producer = encodeRgbPng(c.width, c.height, recorder.source({}));
-        EXPECT_EQ(failureText([&] { producer(recorder.sink()); }), c.message);
+        EXPECT_EQ(failureOf([&] { producer(recorder.sink()); }), c.message);
         EXPECT_TRUE(recorder.delivered.empty()) << c.width << "x" << c.height;
         EXPECT_TRUE(recorder.pixelRequests.empty());
     }
@@ -339,7 +330,9 @@ std::uint32_t zlibCrc(std::uint32_t start, const Bytes& bytes) {
 TEST(UpdateCrc, AgreesWithZlibCrc32) {
     Bytes everyByte(256);
     for (std::size_t i = 0; i < everyByte.size(); ++i) everyByte[i] = static_cast<std::uint8_t>(i);
-    const Bytes inputs[] = {{}, hex("00"), hex("FF"), Bytes{'I', 'E', 'N', 'D'}, everyByte, Bytes(1000, 0xA5)};
+    const auto prefix = [&](std::size_t length) { return Bytes(everyByte.begin(), everyByte.begin() + length); };
+    const Bytes inputs[] = {{},        hex("00"), hex("FF"),  Bytes{'I', 'E', 'N', 'D'}, prefix(7),
+                            prefix(8), prefix(9), prefix(17), everyByte,                 Bytes(1000, 0xA5)};
     for (const auto& input : inputs) {
         for (const std::uint32_t start : {0u, 0xFFFFFFFFu, 0x12345678u}) {
             EXPECT_EQ(updateCrc(start, input), zlibCrc(start, input))
