@@ -7,17 +7,10 @@
 #include <cstring>
 
 #include "interrupt.hpp"
+#include "overloaded.hpp"
 #include "text.hpp"
 
 namespace mosaicshrink {
-namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-
-}  // namespace
 
 Failure plainFailure(std::wstring text) { return Failure(PlainMessage{std::move(text)}); }
 

@@ -56,7 +56,7 @@ std::int64_t cellSide(const std::wstring& filter) {
 ColorMap::ColorMap(std::wstring filter, std::int64_t side, std::int64_t rows, std::int64_t columns)
     : filter_(std::move(filter)), side_(side), rows_(rows), columns_(columns) {}
 
-Color ColorMap::lookUpFillingIn(std::int64_t column, std::int64_t row) {
+Color ColorMap::at(std::int64_t column, std::int64_t row) {
     if (columnTables_.empty()) makeTableOfColumns();
     const std::int64_t cellColumn = column % side_;
     const std::int64_t cellRow = row % side_;
@@ -70,8 +70,6 @@ void ColorMap::makeTableOfColumns() {
     columnTables_.assign(index(columns_), nullptr);
     cellColumns_.resize(index(side_));
     translated_.assign(index(side_ * side_), false);
-    // A greymap narrower or lower than one cell leaves some letters out of reach.
-    untranslated_ = std::min(side_, columns_) * std::min(side_, rows_);
 }
 
 // The colours stay placeholders until translateLetter fills in their rows.
@@ -91,7 +89,6 @@ void ColorMap::translateLetter(std::int64_t cellColumn, std::int64_t cellRow) {
     std::vector<Color>& table = cellColumns_[index(cellColumn)];
     for (std::int64_t row = cellRow; row < rows_; row += side_) table[index(row)] = color;
     translated_[index(letter)] = true;
-    complete_ = --untranslated_ == 0;
 }
 
 }  // namespace mosaicshrink

@@ -40,15 +40,9 @@ public:
     ColorMap(ColorMap&&) = default;
     ColorMap& operator=(ColorMap&&) = default;
 
-    // Inline, as the pixel pass asks for every position three times; once every
-    // reachable letter is translated it is two index steps.
-    Color at(std::int64_t column, std::int64_t row) {
-        if (complete_) [[likely]] return columnTables_[static_cast<std::size_t>(column)][row];
-        return lookUpFillingIn(column, row);
-    }
+    Color at(std::int64_t column, std::int64_t row);
 
 private:
-    Color lookUpFillingIn(std::int64_t column, std::int64_t row);
     void makeTableOfColumns();
     Color* makeCellColumn(std::int64_t cellColumn);
     void translateLetter(std::int64_t cellColumn, std::int64_t cellRow);
@@ -62,8 +56,6 @@ private:
     // One table per cell column, one colour per greymap row once its letter is translated.
     std::vector<std::vector<Color>> cellColumns_;
     std::vector<bool> translated_;  // per letter
-    std::int64_t untranslated_ = 0;  // letters that some lookup can still reach
-    bool complete_ = false;
 };
 
 }  // namespace mosaicshrink

@@ -5,13 +5,10 @@
 #include <iterator>
 #include <optional>
 
+#include "overloaded.hpp"
+
 namespace mosaicshrink {
 namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
 
 using Candidates = std::vector<OptionDescription>;
 
