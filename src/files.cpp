@@ -67,7 +67,7 @@ public:
         stopIfInterrupted();
         if (buffer_.size() + piece.size() > outputBufferSize) writeBuffer();
         if (piece.size() >= outputBufferSize) {
-            writeAll(piece, AfterInterrupt::stop);
+            writeAll(piece);
         } else {
             buffer_.insert(buffer_.end(), piece.begin(), piece.end());
         }
@@ -82,7 +82,7 @@ public:
     // After a failure elsewhere: keep what was handed over, as far as it can be written.
     void closeAfterFailure() noexcept {
         try {
-            writeAll(buffer_, AfterInterrupt::giveUp);
+            writeAll(buffer_);
         } catch (const Failure&) {
             // The failure that is already on its way is the one reported.
         }
@@ -90,22 +90,20 @@ public:
     }
 
 private:
-    enum class AfterInterrupt { stop, giveUp };
-
     void writeBuffer() {
-        writeAll(buffer_, AfterInterrupt::stop);
+        writeAll(buffer_);
         buffer_.clear();
     }
 
-    void writeAll(std::span<const std::uint8_t> bytes, AfterInterrupt afterInterrupt) {
+    void writeAll(std::span<const std::uint8_t> bytes) {
         while (!bytes.empty()) {
             const ssize_t written = ::write(descriptor_, bytes.data(), std::min(bytes.size(), transferPiece));
             if (written >= 0) {
                 bytes = bytes.subspan(static_cast<std::size_t>(written));
             } else if (errno == EAGAIN) {
-                waitUntilWritable(afterInterrupt);
+                waitUntilWritable();
             } else if (errno == EINTR) {
-                handleInterruptedCall(afterInterrupt);
+                stopIfInterrupted();
             } else {
                 throw fileFailure(path_, writeOperation, errno);
             }
@@ -113,18 +111,12 @@ private:
     }
 
     // The file was opened without blocking; a pipe or device that is full is waited for.
-    void waitUntilWritable(AfterInterrupt afterInterrupt) {
+    void waitUntilWritable() {
         pollfd request{descriptor_, POLLOUT, 0};
         while (::poll(&request, 1, -1) < 0) {
             if (errno != EINTR) throw fileFailure(path_, writeOperation, errno);
-            handleInterruptedCall(afterInterrupt);
+            stopIfInterrupted();
         }
-    }
-
-    void handleInterruptedCall(AfterInterrupt afterInterrupt) {
-        if (!interruptRequested()) return;
-        if (afterInterrupt == AfterInterrupt::stop) throw Failure(Interrupt{});
-        throw fileFailure(path_, writeOperation, EINTR);
     }
 
     std::wstring path_;

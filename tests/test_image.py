@@ -160,6 +160,19 @@ class FailedRuns(ToolTestCase):
                 self.assertEqual(self.read("output.png"), b"")
 
 
+class UnusualGreymaps(ToolTestCase):
+    def test_header_comment_of_megabytes(self):
+        samples = list(range(16))
+        self.write("a.pgm", b"P5 #" + b"comment " * (1 << 20) + b"\n4 4 255\n" + bytes(samples))
+        self.assertSuccess(self.run_tool("a.pgm"))
+        self.assertEqual(decode_png(self.read("output.png")), floor_means(4, 4, samples))
+
+    def test_device_as_greymap(self):
+        os.symlink("/dev/zero", self.path("zero.pgm"))
+        self.assertReport(self.run_tool("zero.pgm"), b"zero.pgm: hFileSize: inappropriate type (not a regular file)")
+        self.assertEqual(self.listing(), ["zero.pgm"])
+
+
 class Output(ToolTestCase):
     def setUp(self):
         super().setUp()
@@ -184,6 +197,13 @@ class Output(ToolTestCase):
                                     stdout=write_end, stderr=subprocess.PIPE, timeout=60)
         finally:
             os.close(write_end)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(decode_png(self.read("output.png")), floor_means(256, 256, self.samples))
+
+    def test_closed_standard_output(self):
+        result = subprocess.run(["mosaicshrink", "a.pgm"], executable=BINARY, cwd=self.dir, env=environment(),
+                                stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1),
+                                timeout=60)
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(decode_png(self.read("output.png")), floor_means(256, 256, self.samples))
 
