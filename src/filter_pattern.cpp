@@ -1,6 +1,5 @@
 #include "filter_pattern.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
