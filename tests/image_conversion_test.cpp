@@ -48,10 +48,15 @@ TEST(PgmToPng, DeliversNothingBeforeTheGreymapAndTheFilterLengthPass) {
 }
 
 TEST(PgmToPng, PixelFailuresComeAfterTheFirstTwelveBytes) {
-    for (const auto* filter : {L"RGGX", L"RRRR"}) {
+    const std::pair<const wchar_t*, const wchar_t*> table[] = {
+        {L"RGGX", L"toColor: no case for this character; filter letters are R, G and B\n"},
+        {L"RRRX", L"toColor: no case for this character; filter letters are R, G and B\n"},
+        {L"RRRR", L"not contain color"},
+    };
+    for (const auto& [filter, message] : table) {
         const Outcome outcome = produce({Fi{filter}}, square);
         EXPECT_EQ(outcome.delivered, pngStart) << filter;
-        EXPECT_FALSE(outcome.message.empty()) << filter;
+        EXPECT_EQ(outcome.message, message) << filter;
     }
 }
 
