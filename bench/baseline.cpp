@@ -1,7 +1,8 @@
-// The work that a reduction cannot avoid: read the greymap file whole and
-// compress the image data of the PNG with the same zlib parameters, then
-// write the compressed bytes. The image data are taken, before the clock
-// starts, from the PNG that the tool wrote. Prints the seconds taken.
+// The work that a reduction cannot avoid: read the greymap file whole,
+// compress the image data of the PNG with the same zlib parameters in one
+// deflate call, and write the compressed bytes. The image data are taken,
+// before the clock starts, from the PNG that the tool wrote. Prints the
+// seconds taken.
 // Usage: baseline GREYMAP PNG OUTPUT
 
 #include <zlib.h>
@@ -45,19 +46,18 @@ Bytes imageData(const Bytes& png) {
     return data;
 }
 
-Bytes compressed(const Bytes& data, std::size_t scanline) {
+// One deflate call over the whole image data.
+Bytes compressed(const Bytes& data) {
     z_stream stream{};
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         throw std::runtime_error("deflateInit2");
     }
     Bytes out(deflateBound(&stream, data.size()));
+    stream.next_in = const_cast<unsigned char*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
     stream.next_out = out.data();
     stream.avail_out = static_cast<uInt>(out.size());
-    for (std::size_t at = 0; at < data.size(); at += scanline) {
-        stream.next_in = const_cast<unsigned char*>(&data[at]);
-        stream.avail_in = static_cast<uInt>(scanline);
-        deflate(&stream, at + scanline == data.size() ? Z_FINISH : Z_NO_FLUSH);
-    }
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
     out.resize(stream.total_out);
     deflateEnd(&stream);
     return out;
@@ -72,11 +72,10 @@ int main(int argc, char** argv) {
     }
     const Bytes png = readFile(argv[2]);
     const Bytes data = imageData(png);
-    const std::size_t scanline = 1 + 6 * std::size_t{bigEndian(&png[16])};
 
     const auto start = std::chrono::steady_clock::now();
     const Bytes greymap = readFile(argv[1]);
-    const Bytes stream = compressed(data, scanline);
+    const Bytes stream = compressed(data);
     std::FILE* out = std::fopen(argv[3], "wb");
     if (out == nullptr || std::fwrite(stream.data(), 1, stream.size(), out) != stream.size() || std::fclose(out) != 0) {
         std::perror(argv[3]);

@@ -16,8 +16,6 @@ std::int64_t floorSquareRoot(std::int64_t n) {
     return s;
 }
 
-std::size_t index(std::int64_t value) { return static_cast<std::size_t>(value); }
-
 }  // namespace
 
 Color toColor(wchar_t letter) {
@@ -52,42 +50,14 @@ std::int64_t cellSide(const std::wstring& filter) {
     return floorSquareRoot(length);
 }
 
-ColorMap::ColorMap(std::wstring filter, std::int64_t side, std::int64_t rows, std::int64_t columns)
-    : filter_(std::move(filter)), side_(side), rows_(rows), columns_(columns) {}
+ColorMap::ColorMap(std::wstring filter, std::int64_t side)
+    : filter_(std::move(filter)), side_(side), cell_(filter_.size()) {}
 
 Color ColorMap::at(std::int64_t column, std::int64_t row) {
-    if (columnTables_.empty()) makeTableOfColumns();
-    const std::int64_t cellColumn = column % side_;
-    const std::int64_t cellRow = row % side_;
-    Color* table = columnTables_[index(column)];
-    if (table == nullptr) table = makeCellColumn(cellColumn);
-    if (!translated_[index(cellColumn * side_ + cellRow)]) translateLetter(cellColumn, cellRow);
-    return table[row];
-}
-
-void ColorMap::makeTableOfColumns() {
-    columnTables_.assign(index(columns_), nullptr);
-    cellColumns_.resize(index(side_));
-    translated_.assign(index(side_ * side_), false);
-}
-
-// The colours stay placeholders until translateLetter fills in their rows.
-Color* ColorMap::makeCellColumn(std::int64_t cellColumn) {
-    std::vector<Color>& table = cellColumns_[index(cellColumn)];
-    table.assign(index(rows_), Color::Red);
-    for (std::int64_t column = cellColumn; column < columns_; column += side_) {
-        columnTables_[index(column)] = table.data();
-    }
-    return table.data();
-}
-
-// One translation serves every row of the cell column that lies under the letter.
-void ColorMap::translateLetter(std::int64_t cellColumn, std::int64_t cellRow) {
-    const std::int64_t letter = cellColumn * side_ + cellRow;
-    const Color color = toColor(filter_[index(letter)]);
-    std::vector<Color>& table = cellColumns_[index(cellColumn)];
-    for (std::int64_t row = cellRow; row < rows_; row += side_) table[index(row)] = color;
-    translated_[index(letter)] = true;
+    const auto letter = static_cast<std::size_t>(column % side_ * side_ + row % side_);
+    std::optional<Color>& color = cell_[letter];
+    if (!color) color = toColor(filter_[letter]);
+    return *color;
 }
 
 }  // namespace mosaicshrink

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -11,12 +12,11 @@
 
 #include "failure.hpp"
 #include "interrupt.hpp"
-#include "memory.hpp"
 
 namespace mosaicshrink {
 namespace {
 
-// Long runs of header bytes and of samples are taken in blocks of this size, with a look for Ctrl-C between them.
+// Long runs of header bytes are taken in blocks of this size, with a look for Ctrl-C between them.
 constexpr std::size_t blockSize = std::size_t{1} << 18;
 
 // Items of the "expecting" line.
@@ -212,13 +212,16 @@ std::variant<Header, ParseError> parsedHeader(const Bytes& bytes) {
     }
 }
 
-Failure tableTooLarge(std::int64_t rows, std::int64_t columns) {
+Failure greymapTooLarge(std::int64_t rows, std::int64_t columns) {
     return plainFailure(L"greymap too large: " + std::to_wstring(rows) + L" rows by " + std::to_wstring(columns) +
                         L" columns");
 }
 
-// The most table entries that the address space and the machine's physical memory could hold.
-std::uint64_t entryLimit() {
+// The most samples a header may claim: as many 8-byte entries as the address
+// space and the machine's physical memory hold. Samples beyond the data read
+// as 0, so without a limit a tiny file with a lying header would have the
+// tool compress terabytes of zeros.
+std::uint64_t sampleLimit() {
     std::uint64_t limit = std::numeric_limits<std::size_t>::max() / sizeof(std::int64_t);
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
@@ -231,62 +234,60 @@ std::uint64_t entryLimit() {
     return limit;
 }
 
-// rows × columns; a count that cannot be a table ends the run before anything is allocated.
-std::size_t sampleCount(std::int64_t rows, std::int64_t columns) {
+// rows × columns; a count that no greymap can have ends the run.
+std::uint64_t sampleCount(std::int64_t rows, std::int64_t columns) {
     const auto unsignedRows = static_cast<std::uint64_t>(rows);
     const auto unsignedColumns = static_cast<std::uint64_t>(columns);
     const std::uint64_t wrapped = unsignedRows * unsignedColumns;
     if (static_cast<std::int64_t>(wrapped) < 0) throw plainFailure(L"Negative range size");
     const bool overflows = unsignedColumns != 0 && wrapped / unsignedColumns != unsignedRows;
-    if (overflows || wrapped > entryLimit()) throw tableTooLarge(rows, columns);
-    return static_cast<std::size_t>(wrapped);
-}
-
-// All zeros, so the pages that short data never reach are left untouched.
-Greymap::Samples zeroTable(std::size_t count, std::int64_t rows, std::int64_t columns) {
-    if (count == 0) return nullptr;
-    auto* table = static_cast<std::int64_t*>(std::calloc(count, sizeof(std::int64_t)));
-    if (table == nullptr) throw tableTooLarge(rows, columns);
-    adviseHugePages(table, count * sizeof(std::int64_t));
-    return Greymap::Samples(table);
-}
-
-void fillNarrow(std::int64_t* table, std::size_t count, const std::uint8_t* data) {
-    for (std::size_t i = 0; i < count; ++i) table[i] = data[i];
-}
-
-void fillWide(std::int64_t* table, std::size_t count, const std::uint8_t* data) {
-    for (std::size_t i = 0; i < count; ++i) table[i] = (std::int64_t{data[2 * i]} << 8) | data[2 * i + 1];
-}
-
-// The samples that the data reach, in blocks; the rest stay 0 and the bytes beyond are ignored.
-void fillSamples(std::int64_t* table, std::size_t count, const Bytes& bytes, std::size_t dataOffset, bool wide) {
-    const std::size_t available = bytes.size() - dataOffset;
-    const std::size_t filled = std::min(count, wide ? available / 2 : available);
-    const std::uint8_t* data = bytes.data() + dataOffset;
-    const std::size_t width = wide ? 2 : 1;
-    for (std::size_t start = 0; start < filled; start += blockSize) {
-        stopIfInterrupted();
-        const std::size_t length = std::min(blockSize, filled - start);
-        if (wide) {
-            fillWide(table + start, length, data + start * width);
-        } else {
-            fillNarrow(table + start, length, data + start * width);
-        }
-    }
+    if (overflows || wrapped > sampleLimit()) throw greymapTooLarge(rows, columns);
+    return wrapped;
 }
 
 }  // namespace
+
+Greymap::Greymap(std::int64_t rows, std::int64_t columns, std::span<const std::uint8_t> data, int sampleWidth)
+    : rows_(rows),
+      columns_(columns),
+      data_(data),
+      sampleWidth_(sampleWidth),
+      samplesInData_(static_cast<std::int64_t>(data.size()) / sampleWidth) {
+    assert(sampleWidth == 1 || sampleWidth == 2);
+    assert(data.size() % static_cast<std::size_t>(sampleWidth) == 0);
+}
+
+std::int64_t Greymap::at(std::int64_t row, std::int64_t column) const {
+    const std::int64_t index = row * columns_ + column;
+    if (index >= samplesInData_) return 0;
+    const std::uint8_t* bytes = data_.data() + index * sampleWidth_;
+    return sampleWidth_ == 1 ? sampleFromBytes<1>(bytes) : sampleFromBytes<2>(bytes);
+}
+
+std::int64_t Greymap::completeRows() const { return columns_ == 0 ? rows_ : samplesInData_ / columns_; }
+
+std::int64_t Greymap::rowsWithData() const {
+    return columns_ == 0 ? 0 : (samplesInData_ + columns_ - 1) / columns_;
+}
+
+const std::uint8_t* Greymap::rowBytes(std::int64_t row) const {
+    assert(row < completeRows());
+    return data_.data() + row * columns_ * sampleWidth_;
+}
 
 std::variant<Greymap, ParseError> readGreymap(const Bytes& bytes) {
     auto parsed = parsedHeader(bytes);
     if (auto* error = std::get_if<ParseError>(&parsed)) return std::move(*error);
     const Header& header = std::get<Header>(parsed);
 
-    const std::size_t count = sampleCount(header.rows, header.columns);
-    Greymap::Samples samples = zeroTable(count, header.rows, header.columns);
-    fillSamples(samples.get(), count, bytes, header.dataOffset, header.maximumGrey >= 256);
-    return Greymap(header.rows, header.columns, std::move(samples));
+    const std::uint64_t count = sampleCount(header.rows, header.columns);
+    const int sampleWidth = header.maximumGrey >= 256 ? 2 : 1;
+    // The data region: whole samples only; a lone last byte and whatever follows the samples are ignored.
+    const std::uint64_t available = (bytes.size() - header.dataOffset) / static_cast<std::uint64_t>(sampleWidth);
+    const std::uint64_t present = std::min(count, available);
+    const std::span<const std::uint8_t> data(bytes.data() + header.dataOffset,
+                                             present * static_cast<std::uint64_t>(sampleWidth));
+    return Greymap(header.rows, header.columns, data, sampleWidth);
 }
 
 }  // namespace mosaicshrink

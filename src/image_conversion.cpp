@@ -27,11 +27,14 @@ ByteProducer pgmToPng(const std::vector<Flag>& flags, const Bytes& greymapBytes)
         const std::int64_t side = cellSide(filter);
         const std::int64_t width = greymap.columns() / side;
         const std::int64_t height = greymap.rows() / side;
-        const auto computePixels = [&] {
-            ColorMap colors(filter, side, greymap.rows(), greymap.columns());
-            return pixels(greymap, colors, side, width, height);
+        const auto pixels = [&]() -> PixelFill {
+            ColorMap colors(filter, side);
+            return [values = PixelValues(greymap, colors, side, width, height)](
+                       std::int64_t firstPixel, std::span<std::uint16_t> channelValues) {
+                values.fill(firstPixel, channelValues);
+            };
         };
-        encodeRgbPng(width, height, computePixels)(sink);
+        encodeRgbPng(width, height, pixels)(sink);
     };
 }
 

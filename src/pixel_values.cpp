@@ -3,88 +3,105 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
-#include <limits>
-#include <new>
-#include <string>
 
-#include "cell_sampling.hpp"
 #include "failure.hpp"
-#include "interrupt.hpp"
-#include "memory.hpp"
 
 namespace mosaicshrink {
-namespace {
-
-Failure imageTooLarge(std::int64_t width, std::int64_t height) {
-    return plainFailure(L"image too large: " + std::to_wstring(width) + L" by " + std::to_wstring(height) +
-                        L" pixels");
-}
-
-// All 3*W*H values at once, so that the buffer never grows or moves.
-RgbImage allocatedImage(std::int64_t width, std::int64_t height) {
-    const auto limit = static_cast<std::int64_t>(
-        std::min<std::size_t>(RgbImage().max_size(), std::numeric_limits<std::int64_t>::max()));
-    if (width != 0 && height > limit / 3 / width) throw imageTooLarge(width, height);
-    try {
-        return largeBuffer<std::uint16_t>(static_cast<std::size_t>(3 * width * height));
-    } catch (const std::bad_alloc&) {
-        throw imageTooLarge(width, height);
-    }
-}
-
-// One colour's share of every cell, and how its mean is taken.
-class Channel {
-public:
-    Channel(Color color, std::span<const CellOffset> offsets, ColorMap& colors, std::int64_t greymapColumns)
-        : sites_(photositesOf(color, offsets, colors, greymapColumns)),
-          count_(static_cast<std::int64_t>(sites_.size())),
-          shift_(std::has_single_bit(sites_.size()) ? std::countr_zero(sites_.size()) : -1) {
-        if (sites_.empty()) throw plainFailure(L"not contain color");
-    }
-
-    // Bayer filters give every colour a power-of-two count, whose division is a shift.
-    std::uint16_t valueAt(const std::int64_t* cell) const {
-        const std::int64_t sum = sampleSum(cell, sites_);
-        return shift_ >= 0 ? static_cast<std::uint16_t>(sum >> shift_) : channelValue(sum, count_);
-    }
-
-private:
-    Photosites sites_;
-    std::int64_t count_;
-    int shift_;  // log2 of the count, or -1
-};
-
-}  // namespace
 
 std::uint16_t channelValue(std::int64_t sum, std::int64_t count) {
     assert(sum >= 0 && count >= 1);  // so the division's truncation is the floor
     return static_cast<std::uint16_t>(sum / count);
 }
 
-RgbImage pixels(const Greymap& greymap, ColorMap& colors, std::int64_t side, std::int64_t width,
-                std::int64_t height) {
-    RgbImage image = allocatedImage(width, height);
-    if (image.empty()) return image;  // no pixel: no letter is examined
-
-    // Red first: its lookups examine every letter, so an invalid one is met
-    // before any colour is found missing; then green, then blue.
-    const std::vector<CellOffset> offsets = cellOffsets(side);
-    const Channel red(Color::Red, offsets, colors, greymap.columns());
-    const Channel green(Color::Green, offsets, colors, greymap.columns());
-    const Channel blue(Color::Blue, offsets, colors, greymap.columns());
-
-    std::size_t n = 0;
-    for (std::int64_t y = 0; y < height; ++y) {
-        stopIfInterrupted();
-        for (std::int64_t x = 0; x < width; ++x) {
-            const std::int64_t* cell = greymap.samplesFrom(y * side, x * side);
-            image[n] = red.valueAt(cell);
-            image[n + 1] = green.valueAt(cell);
-            image[n + 2] = blue.valueAt(cell);
-            n += 3;
-        }
+PixelValues::Channel::Channel(Color color, std::span<const CellOffset> offsets, ColorMap& colors,
+                              const Greymap& greymap)
+    : sites_(photositesOf(color, offsets, colors)),
+      count_(static_cast<std::int64_t>(sites_.size())),
+      shift_(std::has_single_bit(sites_.size()) ? std::countr_zero(sites_.size()) : -1) {
+    if (sites_.empty()) throw plainFailure(L"not contain color");
+    for (const CellOffset& site : sites_) {
+        siteOffsets_.push_back((site.row * greymap.columns() + site.column) * greymap.sampleWidth());
     }
-    return image;
+}
+
+// Bayer filters give every colour a power-of-two count, whose division is a shift.
+std::uint16_t PixelValues::Channel::mean(std::int64_t sum) const {
+    return shift_ >= 0 ? static_cast<std::uint16_t>(sum >> shift_) : channelValue(sum, count_);
+}
+
+std::uint16_t PixelValues::Channel::valueAt(const Greymap& greymap, std::int64_t row, std::int64_t column) const {
+    return mean(sampleSum(greymap, row, column, sites_));
+}
+
+template <int SampleWidth>
+std::uint16_t PixelValues::Channel::valueAt(const std::uint8_t* cell) const {
+    return mean(sampleSum<SampleWidth>(cell, siteOffsets_));
+}
+
+// Red first: its lookups examine every letter, so an invalid one is met
+// before any colour is found missing; then green, then blue.
+PixelValues::PixelValues(const Greymap& greymap, ColorMap& colors, std::int64_t side, std::int64_t width,
+                         std::int64_t height)
+    : greymap_(&greymap),
+      side_(side),
+      width_(width),
+      firstRowWithoutData_(std::min(height, (greymap.rowsWithData() + side - 1) / side)),
+      channels_([&] {
+          const std::vector<CellOffset> offsets = cellOffsets(side);
+          Channel red(Color::Red, offsets, colors, greymap);
+          Channel green(Color::Green, offsets, colors, greymap);
+          Channel blue(Color::Blue, offsets, colors, greymap);
+          return std::array<Channel, 3>{std::move(red), std::move(green), std::move(blue)};
+      }()) {
+    assert(width >= 1 && height >= 1);
+}
+
+void PixelValues::fill(std::int64_t firstPixel, std::span<std::uint16_t> values) const {
+    assert(values.size() % 3 == 0);
+    const auto count = static_cast<std::int64_t>(values.size() / 3);
+    // Cells that lie wholly past the data hold only zeros.
+    const std::int64_t withData = std::clamp(firstRowWithoutData_ * width_ - firstPixel, std::int64_t{0}, count);
+    std::fill(values.begin() + 3 * withData, values.end(), 0);
+
+    std::int64_t y = firstPixel / width_;
+    std::int64_t x = firstPixel % width_;
+    for (std::int64_t done = 0; done < withData; ++y, x = 0) {
+        const std::int64_t run = std::min(width_ - x, withData - done);
+        fillRow(y, x, values.subspan(static_cast<std::size_t>(3 * done), static_cast<std::size_t>(3 * run)));
+        done += run;
+    }
+}
+
+void PixelValues::fillRow(std::int64_t y, std::int64_t firstX, std::span<std::uint16_t> values) const {
+    if ((y + 1) * side_ <= greymap_->completeRows()) {
+        if (greymap_->sampleWidth() == 1) {
+            fillRowFromBytes<1>(y, firstX, values);
+        } else {
+            fillRowFromBytes<2>(y, firstX, values);
+        }
+        return;
+    }
+    // The cells where the data end: each sample is looked for in the data.
+    const auto& [red, green, blue] = channels_;
+    const std::int64_t row = y * side_;
+    std::int64_t column = firstX * side_;
+    for (std::size_t n = 0; n < values.size(); n += 3, column += side_) {
+        values[n] = red.valueAt(*greymap_, row, column);
+        values[n + 1] = green.valueAt(*greymap_, row, column);
+        values[n + 2] = blue.valueAt(*greymap_, row, column);
+    }
+}
+
+template <int SampleWidth>
+void PixelValues::fillRowFromBytes(std::int64_t y, std::int64_t firstX, std::span<std::uint16_t> values) const {
+    const auto& [red, green, blue] = channels_;
+    const std::int64_t cellBytes = side_ * SampleWidth;
+    const std::uint8_t* cell = greymap_->rowBytes(y * side_) + firstX * cellBytes;
+    for (std::size_t n = 0; n < values.size(); n += 3, cell += cellBytes) {
+        values[n] = red.valueAt<SampleWidth>(cell);
+        values[n + 1] = green.valueAt<SampleWidth>(cell);
+        values[n + 2] = blue.valueAt<SampleWidth>(cell);
+    }
 }
 
 }  // namespace mosaicshrink

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <limits>
 #include <new>
 #include <string>
 #include <string_view>
@@ -22,8 +23,18 @@ namespace {
 constexpr std::int64_t largestDimension = (std::int64_t{1} << 31) - 1;
 constexpr std::size_t largestChunkLength = (std::size_t{1} << 31) - 1;
 
-// zlib counts in 32 bits; a large scanline goes to deflate in pieces of this size.
-constexpr std::size_t inputPiece = std::size_t{64} << 10;
+// The image data go to deflate in pieces of this many pixels, a few hundred
+// kilobytes whatever the image's shape; rows without pixels go in pieces of
+// as many bytes. Fuzzing sets a handful, to reach every edge of a piece.
+#ifndef MOSAICSHRINK_PIXELS_PER_PIECE
+#define MOSAICSHRINK_PIXELS_PER_PIECE 65536
+#endif
+constexpr std::int64_t pixelsPerPiece = MOSAICSHRINK_PIXELS_PER_PIECE;
+constexpr std::int64_t emptyRowsPerPiece = 6 * pixelsPerPiece;
+// A scanline byte per value byte, and at most one filter byte per pixel.
+constexpr std::int64_t pieceBytesPerPixel = 7;
+static_assert(pieceBytesPerPixel * pixelsPerPiece <= std::numeric_limits<uInt>::max(), "zlib counts in 32 bits");
+
 constexpr std::size_t outputPiece = std::size_t{16} << 10;
 
 constexpr std::array<std::uint8_t, 8> signature{137, 80, 78, 71, 13, 10, 26, 10};
@@ -151,23 +162,9 @@ public:
             static_cast<std::size_t>(std::min<uLong>(deflateBound(&stream_, inputLength), largestChunkLength)));
     }
 
-    // Flush::finish goes with the last piece of `input` only; every piece before it is Z_NO_FLUSH.
-    void add(std::span<const std::uint8_t> input, Flush flush) {
-        do {
-            const std::size_t size = std::min(input.size(), inputPiece);
-            const auto piece = input.first(size);
-            input = input.subspan(size);
-            deflatePiece(piece, input.empty() ? flush : Flush::more);
-        } while (!input.empty());
-    }
-
-    Bytes takeStream() && {
-        assert(finished_);
-        return std::move(output_);
-    }
-
-private:
-    void deflatePiece(std::span<const std::uint8_t> piece, Flush flush) {
+    // Every piece but the last goes with Flush::more, so zlib alone decides
+    // the blocks: the stream is that of one deflate pass over all the input.
+    void add(std::span<const std::uint8_t> piece, Flush flush) {
         std::array<std::uint8_t, outputPiece> out;
         stream_.next_in = piece.data();
         stream_.avail_in = static_cast<uInt>(piece.size());
@@ -186,6 +183,12 @@ private:
         }
     }
 
+    Bytes takeStream() && {
+        assert(finished_);
+        return std::move(output_);
+    }
+
+private:
     void collect(std::span<const std::uint8_t> bytes) {
         if (output_.size() + bytes.size() > largestChunkLength) {
             throw plainFailure(L"compressed image too large for one PNG chunk");
@@ -198,42 +201,67 @@ private:
     bool finished_ = false;
 };
 
-// Two bytes per value, high byte first.
-void fillScanline(Bytes& scanline, const RgbImage& image, std::size_t firstValue) {
-    for (std::size_t i = 0; i < scanline.size() / 2; ++i) {
-        const std::uint16_t value = image[firstValue + i];
-        scanline[2 * i] = static_cast<std::uint8_t>(value >> 8);
-        scanline[2 * i + 1] = static_cast<std::uint8_t>(value & 0xFF);
+Flush flushAfter(std::int64_t done, std::int64_t total) { return done == total ? Flush::finish : Flush::more; }
+
+// Rows without pixels: their filter bytes alone.
+void compressEmptyRows(Deflater& deflater, std::int64_t height) {
+    const Bytes filterBytes(static_cast<std::size_t>(std::min(height, emptyRowsPerPiece)), filterNone);
+    for (std::int64_t row = 0; row < height;) {
+        stopIfInterrupted();
+        const std::int64_t count = std::min(height - row, emptyRowsPerPiece);
+        row += count;
+        deflater.add(std::span(filterBytes).first(static_cast<std::size_t>(count)), flushAfter(row, height));
     }
 }
 
-void compressScanlines(Deflater& deflater, const RgbImage& image, std::int64_t width, std::int64_t height) {
-    if (height == 0) {
-        deflater.add({}, Flush::finish);
-        return;
+// The image data of a run of pixels from `firstPixel` on: a filter byte where
+// a row begins, then each value as two bytes, high byte first. Gives the
+// number of bytes written to `out`.
+std::size_t layOutScanlines(std::int64_t firstPixel, std::int64_t width, std::span<const std::uint16_t> values,
+                            std::uint8_t* out) {
+    const std::uint8_t* start = out;
+    std::int64_t x = firstPixel % width;
+    for (std::size_t n = 0; n < values.size(); x = 0) {
+        if (x == 0) *out++ = filterNone;
+        const std::size_t end = std::min(n + static_cast<std::size_t>(3 * (width - x)), values.size());
+        for (; n < end; ++n) {
+            *out++ = static_cast<std::uint8_t>(values[n] >> 8);
+            *out++ = static_cast<std::uint8_t>(values[n] & 0xFF);
+        }
     }
-    const std::array<std::uint8_t, 1> filterByte{filterNone};
-    const auto valuesPerRow = std::size_t{3} * static_cast<std::size_t>(width);
-    Bytes scanline(2 * valuesPerRow);
-    for (std::int64_t y = 0; y < height; ++y) {
+    return static_cast<std::size_t>(out - start);
+}
+
+void compressPixels(Deflater& deflater, std::int64_t width, std::int64_t height, const PixelFill& fill) {
+    const std::int64_t pixelCount = width * height;
+    const std::int64_t perPiece = std::min(pixelCount, pixelsPerPiece);
+    std::vector<std::uint16_t> values(static_cast<std::size_t>(3 * perPiece));
+    Bytes piece(static_cast<std::size_t>(pieceBytesPerPixel * perPiece));
+    for (std::int64_t pixel = 0; pixel < pixelCount;) {
         stopIfInterrupted();
-        const Flush rowEnd = y == height - 1 ? Flush::finish : Flush::more;
-        deflater.add(filterByte, width == 0 ? rowEnd : Flush::more);
-        if (width == 0) continue;
-        fillScanline(scanline, image, static_cast<std::size_t>(y) * valuesPerRow);
-        deflater.add(scanline, rowEnd);
+        const std::int64_t count = std::min(pixelCount - pixel, perPiece);
+        const auto pieceValues = std::span(values).first(static_cast<std::size_t>(3 * count));
+        fill(pixel, pieceValues);
+        const std::size_t size = layOutScanlines(pixel, width, pieceValues, piece.data());
+        pixel += count;
+        deflater.add(std::span(piece).first(size), flushAfter(pixel, pixelCount));
     }
 }
 
 // The pixels are asked for only when there is at least one, after the deflate stream is set up.
 Bytes zlibStream(std::int64_t width, std::int64_t height, const PixelSource& pixelSource) {
     Deflater deflater;
-    const RgbImage image = width > 0 && height > 0 ? pixelSource() : RgbImage{};
-    assert(image.size() == std::size_t{3} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const PixelFill fill = width > 0 && height > 0 ? pixelSource() : PixelFill{};
     try {
         const auto scanline = 1 + 6 * static_cast<std::uint64_t>(width);
         deflater.reserveFor(scanline * static_cast<std::uint64_t>(height));
-        compressScanlines(deflater, image, width, height);
+        if (height == 0) {
+            deflater.add({}, Flush::finish);
+        } else if (width == 0) {
+            compressEmptyRows(deflater, height);
+        } else {
+            compressPixels(deflater, width, height, fill);
+        }
         return std::move(deflater).takeStream();
     } catch (const std::bad_alloc&) {
         throw outOfMemory();

@@ -6,13 +6,16 @@
 #include <span>
 
 #include "byte_producer.hpp"
-#include "pixel_values.hpp"
 
 namespace mosaicshrink {
 
+// Fills `values` with the channel values of the pixels from `firstPixel` on,
+// three per pixel (red, green, blue), pixels numbered row by row from the top.
+using PixelFill = std::function<void(std::int64_t firstPixel, std::span<std::uint16_t> values)>;
+
 // Asked at most once, for the first image data, after the first 12 bytes of
 // the file have been delivered.
-using PixelSource = std::function<RgbImage()>;
+using PixelSource = std::function<PixelFill()>;
 
 // The PNG file of a width by height image as a byte producer.
 ByteProducer encodeRgbPng(std::int64_t width, std::int64_t height, PixelSource pixelSource);

@@ -19,19 +19,27 @@ Greymap numberedGreymap(std::int64_t rows, std::int64_t columns) {
 class Sampler {
 public:
     Sampler(const std::wstring& filter, std::int64_t rows, std::int64_t columns)
-        : side_(cellSide(filter)), greymap_(numberedGreymap(rows, columns)), colors_(filter, side_, rows, columns) {}
+        : side_(cellSide(filter)), greymap_(numberedGreymap(rows, columns)), colors_(filter, side_) {}
 
-    Photosites sites(Color color) { return photositesOf(color, cellOffsets(side_), colors_, greymap_.columns()); }
+    Photosites sites(Color color) { return photositesOf(color, cellOffsets(side_), colors_); }
 
     Samples samples(std::int64_t x, std::int64_t y, Color color) {
-        const std::int64_t* cell = greymap_.samplesFrom(y * side_, x * side_);
         Samples samples;
-        for (const std::int64_t site : sites(color)) samples.push_back(cell[site]);
+        for (const CellOffset& site : sites(color)) {
+            samples.push_back(greymap_.at(y * side_ + site.row, x * side_ + site.column));
+        }
         return samples;
     }
 
+    // Through the greymap, and straight from its bytes: both must agree.
     std::int64_t sum(std::int64_t x, std::int64_t y, Color color) {
-        return sampleSum(greymap_.samplesFrom(y * side_, x * side_), sites(color));
+        const Photosites colorSites = sites(color);
+        std::vector<std::int64_t> offsets;
+        for (const CellOffset& site : colorSites) offsets.push_back(2 * (site.row * greymap_.columns() + site.column));
+        const std::uint8_t* cell = greymap_.rowBytes(y * side_) + 2 * x * side_;
+        const std::int64_t fromBytes = sampleSum<2>(cell, offsets);
+        EXPECT_EQ(sampleSum(greymap_, y * side_, x * side_, colorSites), fromBytes);
+        return fromBytes;
     }
 
 private:
@@ -48,24 +56,28 @@ TEST(CellOffsets, RunRowOffsetOuterColumnOffsetInner) {
     EXPECT_EQ(cellOffsets(5)[13], (CellOffset{2, 3}));
 }
 
-TEST(PhotositesOf, AreTheTableIndicesOfTheColoursPositionsInCellOrder) {
+TEST(PhotositesOf, AreTheColoursPositionsInCellOrder) {
     struct Case {
         std::wstring filter;
-        std::int64_t columns;
         Color color;
         Photosites sites;
     };
     const Case table[] = {
-        {L"RGGB", 4, Color::Red, {0}},          {L"RGGB", 4, Color::Green, {1, 4}},
-        {L"RGGB", 4, Color::Blue, {5}},         {L"RGGB", 7, Color::Green, {1, 7}},
-        {L"GRBG", 4, Color::Green, {0, 5}},     {L"GRBG", 4, Color::Red, {4}},
-        {L"GRBG", 4, Color::Blue, {1}},         {L"RGBRGBRGB", 3, Color::Red, {0, 1, 2}},
-        {L"RGBRGBRGB", 3, Color::Blue, {6, 7, 8}}, {L"RRRGGGBBB", 5, Color::Red, {0, 5, 10}},
-        {L"RRRGGGBBB", 5, Color::Blue, {2, 7, 12}}, {L"RGGG", 2, Color::Green, {1, 2, 3}},
-        {L"RGGG", 2, Color::Blue, {}},
+        {L"RGGB", Color::Red, {{0, 0}}},
+        {L"RGGB", Color::Green, {{0, 1}, {1, 0}}},
+        {L"RGGB", Color::Blue, {{1, 1}}},
+        {L"GRBG", Color::Green, {{0, 0}, {1, 1}}},
+        {L"GRBG", Color::Red, {{1, 0}}},
+        {L"GRBG", Color::Blue, {{0, 1}}},
+        {L"RGBRGBRGB", Color::Red, {{0, 0}, {0, 1}, {0, 2}}},
+        {L"RGBRGBRGB", Color::Blue, {{2, 0}, {2, 1}, {2, 2}}},
+        {L"RRRGGGBBB", Color::Red, {{0, 0}, {1, 0}, {2, 0}}},
+        {L"RRRGGGBBB", Color::Blue, {{0, 2}, {1, 2}, {2, 2}}},
+        {L"RGGG", Color::Green, {{0, 1}, {1, 0}, {1, 1}}},
+        {L"RGGG", Color::Blue, {}},
     };
     for (const auto& c : table) {
-        Sampler sampler(c.filter, 6, c.columns);
+        Sampler sampler(c.filter, 6, 6);
         EXPECT_EQ(sampler.sites(c.color), c.sites)
             << std::string(c.filter.begin(), c.filter.end()) << " colour " << static_cast<int>(c.color);
     }
@@ -115,6 +127,21 @@ TEST(PhotositesOf, AnyColourOfTheFirstCellMeetsAnInvalidLetter) {
         EXPECT_EQ(failureOf([&] { sampler.sites(color); }), invalidLetter)
             << std::string(filter.begin(), filter.end()) << " colour " << static_cast<int>(color);
     }
+}
+
+TEST(SampleSum, CountsTheSamplesPastTheDataAsZero) {
+    // The data stop after sample 5, g(1, 1): the cell of pixel (1, 0) holds g(0, 2) and g(0, 3) only.
+    const Greymap greymap =
+        greymapOf(4, 4, [](std::int64_t row, std::int64_t column) { return 100 * row + column; }, 6);
+    const Photosites red{{0, 0}};
+    const Photosites green{{0, 1}, {1, 0}};
+    const Photosites blue{{1, 1}};
+    EXPECT_EQ(sampleSum(greymap, 0, 0, green), 1 + 100);
+    EXPECT_EQ(sampleSum(greymap, 0, 0, blue), 101);
+    EXPECT_EQ(sampleSum(greymap, 0, 2, red), 2);
+    EXPECT_EQ(sampleSum(greymap, 0, 2, green), 3);
+    EXPECT_EQ(sampleSum(greymap, 0, 2, blue), 0);
+    EXPECT_EQ(sampleSum(greymap, 2, 0, green), 0);
 }
 
 }  // namespace

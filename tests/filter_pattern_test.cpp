@@ -118,9 +118,9 @@ TEST(ColorMap, GivesTheCellOfEachFilterReadColumnByColumnAndRepeatsIt) {
     };
     for (const auto& c : table) {
         const std::int64_t side = cellSide(c.filter);
-        ColorMap cell(c.filter, side, side, side);
+        ColorMap cell(c.filter, side);
         EXPECT_EQ(mapText(cell, side, side), c.cellRows) << c.filter;
-        ColorMap map(c.filter, side, 2 * side + 1, 2 * side + 1);
+        ColorMap map(c.filter, side);
         EXPECT_EQ(mapText(map, 2 * side + 1, 2 * side + 1), c.mapRows) << c.filter;
     }
 }
@@ -128,21 +128,21 @@ TEST(ColorMap, GivesTheCellOfEachFilterReadColumnByColumnAndRepeatsIt) {
 TEST(ColorMap, DefaultFilterGivesRedGreenOverGreenBlue) {
     const std::wstring filter = filterString({});
     const std::int64_t side = cellSide(filter);
-    ColorMap map(filter, side, 2, 2);
+    ColorMap map(filter, side);
     EXPECT_EQ(mapText(map, 2, 2), L"RG/GB");
 }
 
 TEST(ColorMap, CoversTheLeftoverRowsAndColumns) {
-    ColorMap map(L"RGGB", 2, 3, 5);
+    ColorMap map(L"RGGB", 2);
     EXPECT_EQ(map.at(4, 2), Color::Red);
     EXPECT_EQ(mapText(map, 3, 5), L"RGRGR/GBGBG/RGRGR");
 
-    ColorMap grbg(L"GRBG", 2, 6, 3);
+    ColorMap grbg(L"GRBG", 2);
     EXPECT_EQ(grbg.at(2, 5), Color::Red);  // letter (2 mod 2)*2 + (5 mod 2) = 1
 }
 
 TEST(ColorMap, ExaminesALetterOnlyWhenAPositionUnderItIsLookedUp) {
-    ColorMap map(L"RGGX", 2, 4, 4);  // setting it up examines nothing
+    ColorMap map(L"RGGX", 2);  // setting it up examines nothing
     EXPECT_EQ(map.at(0, 0), Color::Red);
     EXPECT_EQ(map.at(0, 1), Color::Green);
     EXPECT_EQ(map.at(1, 0), Color::Green);
@@ -151,30 +151,30 @@ TEST(ColorMap, ExaminesALetterOnlyWhenAPositionUnderItIsLookedUp) {
     EXPECT_EQ(map.at(2, 2), Color::Red);
     EXPECT_EQ(map.at(3, 2), Color::Green);
 
-    ColorMap late(L"RGGX", 2, 4, 4);
+    ColorMap late(L"RGGX", 2);
     EXPECT_EQ(failureOf([&] { late.at(3, 1); }), invalidLetter);  // the first lookup may be the one to fail
     EXPECT_EQ(late.at(2, 3), Color::Green);
 }
 
 TEST(ColorMap, SetUpWithInvalidLettersDoesNotFail) {
-    EXPECT_EQ(failureOf([] { ColorMap map(L"xxxx", 2, 4, 4); }), L"no failure");
-    EXPECT_EQ(failureOf([] { ColorMap map(L"RRRX", 2, 0, 0); }), L"no failure");
+    EXPECT_EQ(failureOf([] { ColorMap map(L"xxxx", 2); }), L"no failure");
+    EXPECT_EQ(failureOf([] { ColorMap map(L"RRRX", 2); }), L"no failure");
 }
 
 TEST(ColorMap, AGreymapSmallerThanACellReachesOnlyPartOfTheLetters) {
     // One row: only cell row 0 (letters 0 and 2) lies under the greymap.
-    ColorMap oneRow(L"RXGX", 2, 1, 5);
+    ColorMap oneRow(L"RXGX", 2);
     EXPECT_EQ(mapText(oneRow, 1, 5), L"RGRGR");
     EXPECT_EQ(mapText(oneRow, 1, 5), L"RGRGR");
 
     // One column: only cell column 0 (letters 0, 1 and 2).
-    ColorMap oneColumn(L"BGRXXXXXX", 3, 4, 1);
+    ColorMap oneColumn(L"BGRXXXXXX", 3);
     EXPECT_EQ(mapText(oneColumn, 4, 1), L"B/G/R/B");
     EXPECT_EQ(mapText(oneColumn, 4, 1), L"B/G/R/B");
 }
 
 TEST(ColorMap, AnswersTheSameAfterAMove) {
-    ColorMap original(L"GRBG", 2, 3, 3);
+    ColorMap original(L"GRBG", 2);
     EXPECT_EQ(original.at(0, 0), Color::Green);
     ColorMap moved(std::move(original));
     EXPECT_EQ(mapText(moved, 3, 3), L"GBG/RGR/GBG");

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <csignal>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -32,12 +33,16 @@ Greymap greymapOf(const Bytes& bytes) {
     auto result = readGreymap(bytes);
     if (const auto* error = std::get_if<ParseError>(&result)) {
         ADD_FAILURE() << "unexpected parse error:\n" << error->text;
-        return Greymap(0, 0, nullptr);
+        return Greymap(0, 0, {}, 1);
     }
     return std::get<Greymap>(std::move(result));
 }
 
-Greymap greymapOf(std::string_view input) { return greymapOf(bytesOf(input)); }
+// The greymap reads its samples from the bytes, which live as long as the test program.
+Greymap greymapOf(std::string_view input) {
+    static std::deque<Bytes> keptBytes;
+    return greymapOf(keptBytes.emplace_back(bytesOf(input)));
+}
 
 // Every value in row-major order.
 std::vector<std::int64_t> samplesOf(const Greymap& greymap) {
@@ -51,7 +56,8 @@ std::vector<std::int64_t> samplesOf(const Greymap& greymap) {
 // The plain message that reading ends with.
 std::wstring failureOf(std::string_view input) {
     try {
-        auto result = readGreymap(bytesOf(input));
+        const Bytes bytes = bytesOf(input);
+        auto result = readGreymap(bytes);
         return std::holds_alternative<ParseError>(result) ? L"(a parse error)" : L"(a greymap)";
     } catch (const Failure& failure) {
         const auto* plain = std::get_if<PlainMessage>(&failure.reason());
@@ -379,8 +385,34 @@ TEST(ReadGreymap, RefusesATableBeyondPhysicalMemory) {
               L"greymap too large: " + std::wstring(rows.begin(), rows.end()) + L" rows by 1 columns");
 }
 
+TEST(ReadGreymap, TellsWhichRowsTheDataCoverAndReadsThemInPlace) {
+    struct Case {
+        std::string input;
+        std::int64_t completeRows, rowsWithData;
+    };
+    const Case table[] = {
+        {"P5 3 4 255\n" + std::string(12, '\x01'), 4, 4},
+        {"P5 3 4 255\n" + std::string(20, '\x01'), 4, 4},
+        {"P5 3 4 255\n" + std::string(7, '\x01'), 2, 3},
+        {"P5 3 4 255\n" + std::string(6, '\x01'), 2, 2},
+        {"P5 3 4 255\n", 0, 0},
+        {"P5 3 4 256\n" + std::string(7, '\x01'), 1, 1},  // three whole samples
+        {"P5 0 4 255\n", 4, 0},
+    };
+    for (const auto& c : table) {
+        const Bytes bytes = bytesOf(c.input);
+        const Greymap greymap = greymapOf(bytes);
+        EXPECT_EQ(greymap.completeRows(), c.completeRows) << c.input.size() << " bytes";
+        EXPECT_EQ(greymap.rowsWithData(), c.rowsWithData) << c.input.size() << " bytes";
+        if (c.completeRows > 0 && greymap.columns() > 0) {
+            EXPECT_EQ(greymap.rowBytes(1), bytes.data() + 11 + 3 * greymap.sampleWidth());
+        }
+    }
+}
+
 TEST(ReadGreymapDeathTest, StopsOnceInterrupted) {
-    const Bytes bytes = bytesOf("P5 2 1 255\n\x05\x06");
+    // Long header runs are where reading takes time.
+    const Bytes bytes = bytesOf("P5" + std::string(std::size_t{1} << 20, ' ') + "2 1 255\n\x05\x06");
     EXPECT_EXIT(
         {
             installSignalHandling();

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "failure.hpp"
+#include "interrupt.hpp"
 
 namespace mosaicshrink {
 namespace {
@@ -66,6 +69,29 @@ TEST(PgmToPng, ReducesWithTheDefaultFilter) {
     ASSERT_GT(outcome.delivered.size(), 57u);
     const Bytes widthAndHeight(outcome.delivered.begin() + 16, outcome.delivered.begin() + 24);
     EXPECT_EQ(widthAndHeight, (Bytes{0, 0, 0, 2, 0, 0, 0, 2}));
+}
+
+TEST(PgmToPng, AnImageWithoutPixelsExaminesNoLetter) {
+    const std::pair<const char*, const wchar_t*> table[] = {
+        {"P5 5 1 255\n12345", L"RRRX"}, {"P5 1 5 255\n12345", L"RRRX"},   {"P5 1 1 255\n1", L"GGGG"},
+        {"P5 0 0 255\n", L"rggb"},      {"P5 8 2 255\n", L"RRRXXXXXX"},
+    };
+    for (const auto& [greymap, filter] : table) {
+        const Outcome outcome = produce({Fi{filter}}, bytesOf(greymap));
+        EXPECT_EQ(outcome.message, L"") << greymap;
+        EXPECT_GE(outcome.delivered.size(), 65u) << greymap;  // a whole PNG
+    }
+}
+
+TEST(PgmToPngDeathTest, AnArrivedInterruptStopsTheImageAfterTheFirstTwelveBytes) {
+    EXPECT_EXIT(
+        {
+            installSignalHandling();
+            std::raise(SIGINT);
+            const Outcome outcome = produce({}, square);
+            std::_Exit(outcome.message == L"" && outcome.delivered == pngStart ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

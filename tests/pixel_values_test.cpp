@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
-#include <cstdlib>
 #include <functional>
-#include <limits>
+#include <string>
+#include <variant>
 
 #include "failure.hpp"
-#include "interrupt.hpp"
 #include "test_support.hpp"
 
 namespace mosaicshrink {
@@ -29,11 +27,37 @@ Greymap greymapOf(std::int64_t rows, std::int64_t columns, const Samples& rowMaj
     });
 }
 
-// The whole image as the image step asks for it: W and H from the greymap and s.
-RgbImage imageOf(const Greymap& greymap, const std::wstring& filter) {
+// The whole image in one run: W and H from the greymap and s.
+Values imageOf(const Greymap& greymap, const std::wstring& filter) {
     const std::int64_t side = cellSide(filter);
-    ColorMap colors(filter, side, greymap.rows(), greymap.columns());
-    return pixels(greymap, colors, side, greymap.columns() / side, greymap.rows() / side);
+    const std::int64_t width = greymap.columns() / side;
+    const std::int64_t height = greymap.rows() / side;
+    ColorMap colors(filter, side);
+    const PixelValues values(greymap, colors, side, width, height);
+    Values image(static_cast<std::size_t>(3 * width * height));
+    values.fill(0, image);
+    return image;
+}
+
+// The same, worked out plainly from the greymap's value at each position.
+Values meansOf(const Greymap& greymap, const std::wstring& filter) {
+    const std::int64_t side = cellSide(filter);
+    Values image;
+    for (std::int64_t y = 0; y < greymap.rows() / side; ++y) {
+        for (std::int64_t x = 0; x < greymap.columns() / side; ++x) {
+            for (const wchar_t color : {L'R', L'G', L'B'}) {
+                std::int64_t sum = 0;
+                std::int64_t count = 0;
+                for (std::int64_t letter = 0; letter < side * side; ++letter) {
+                    if (filter[static_cast<std::size_t>(letter)] != color) continue;
+                    sum += greymap.at(y * side + letter % side, x * side + letter / side);
+                    ++count;
+                }
+                image.push_back(static_cast<std::uint16_t>(sum / count));
+            }
+        }
+    }
+    return image;
 }
 
 TEST(Pixels, EachChannelIsTheFloorOfTheMeanOfItsSamples) {
@@ -105,23 +129,6 @@ TEST(Pixels, FailsAtTheFirstPixelInTheOrderBadLetterThenRedGreenBlue) {
     }
 }
 
-TEST(Pixels, AnImageWithoutPixelsExaminesNothing) {
-    struct Case {
-        std::int64_t rows, columns;
-        std::wstring filter;
-    };
-    const Case table[] = {
-        {1, 5, L"RRRX"}, {5, 1, L"RRRX"}, {1, 1, L"GGGG"}, {0, 0, L"rggb"}, {0, 7, L"RGGB"}, {2, 8, L"RRRXXXXXX"},
-    };
-    for (const auto& c : table) {
-        const Greymap greymap = greymapOf(c.rows, c.columns, [](std::int64_t, std::int64_t) { return 1; });
-        RgbImage image{1};
-        const std::string name = std::to_string(c.rows) + " by " + std::to_string(c.columns);
-        EXPECT_EQ(failureOf([&] { image = imageOf(greymap, c.filter); }), L"no failure") << name;
-        EXPECT_EQ(image, Values{}) << name;
-    }
-}
-
 TEST(Pixels, LaysOutAFourByFourGreymapAsFourPixelsRowByRow) {
     const Greymap greymap = greymapOf(4, 4, [](std::int64_t row, std::int64_t column) { return 10 * row + column; });
     // Pixels (0, 0), (1, 0), (0, 1), (1, 1), each red, green, blue.
@@ -133,43 +140,47 @@ TEST(Pixels, LeavesTheRowsAndColumnsOutsideEveryCellUnread) {
     const Greymap greymap = greymapOf(5, 7, [](std::int64_t row, std::int64_t column) -> std::int64_t {
         return row == 4 || column == 6 ? 60000 : 10 * row + column;
     });
-    const RgbImage image = imageOf(greymap, L"RGGB");
+    const Values image = imageOf(greymap, L"RGGB");
     EXPECT_EQ(image, (Values{0, 5, 11, 2, 7, 13, 4, 9, 15, 20, 25, 31, 22, 27, 33, 24, 29, 35}));
     EXPECT_EQ(image[15], 24);  // pixel (2, 1): red g(2, 4)
 }
 
-TEST(Pixels, AnImageBeyondMemoryIsRefusedBeforeAnyPixel) {
-    const std::int64_t huge = std::int64_t{1} << 40;
-    struct Case {
-        std::int64_t width, height;
-        std::wstring message;
-    };
-    const Case table[] = {
-        {huge, huge, L"image too large: 1099511627776 by 1099511627776 pixels"},
-        {std::int64_t{1} << 31, std::int64_t{1} << 30, L"image too large: 2147483648 by 1073741824 pixels"},
-        {std::numeric_limits<std::int64_t>::max(), 1, L"image too large: 9223372036854775807 by 1 pixels"},
-    };
-    const Greymap greymap = greymapOf(0, 0, [](std::int64_t, std::int64_t) { return 0; });
-    for (const auto& c : table) {
-        ColorMap colors(L"RRRX", 2, 0, 0);
-        EXPECT_EQ(failureOf([&] { pixels(greymap, colors, 2, c.width, c.height); }), c.message);
+TEST(PixelValues, AnyRunOfPixelsIsThatPartOfTheImage) {
+    // 7 by 5 pixels: runs that start inside a row, end inside one, span several or are empty.
+    const Greymap greymap =
+        greymapOf(10, 15, [](std::int64_t row, std::int64_t column) { return 97 * row + 13 * column; });
+    const Values whole = imageOf(greymap, L"GRBG");
+    ColorMap colors(L"GRBG", 2);
+    const PixelValues values(greymap, colors, 2, 7, 5);
+    const std::pair<std::int64_t, std::int64_t> runs[] = {{0, 35}, {0, 1}, {3, 4}, {6, 2}, {5, 17}, {34, 1}, {20, 0}};
+    for (const auto& [first, count] : runs) {
+        Values run(static_cast<std::size_t>(3 * count), 0xDEAD);
+        values.fill(first, run);
+        EXPECT_EQ(run, Values(whole.begin() + 3 * first, whole.begin() + 3 * (first + count)))
+            << "pixels " << first << " to " << first + count - 1;
     }
 }
 
-TEST(PixelsDeathTest, AnArrivedInterruptStopsThePassAtTheNextRow) {
-    const Greymap greymap = greymapOf(4, 4, [](std::int64_t, std::int64_t) { return 1; });
-    EXPECT_EXIT(
-        {
-            installSignalHandling();
-            std::raise(SIGINT);
-            try {
-                imageOf(greymap, L"RGGB");
-            } catch (const Failure& failure) {
-                std::_Exit(std::holds_alternative<Interrupt>(failure.reason()) ? 0 : 2);
-            }
-            std::_Exit(1);
-        },
-        testing::ExitedWithCode(0), "");
+TEST(PixelValues, CellsWhereTheDataEndTakeZeroForTheMissingSamples) {
+    // 8 rows by 9 columns; the data stop at `present` samples: inside the first cell, inside a
+    // row of cells, at the end of one, inside the leftover column, just before the last sample.
+    const auto sampleAt = [](std::int64_t row, std::int64_t column) { return 1000 + 517 * row + 31 * column; };
+    for (const std::wstring filter : {L"RGGB", L"RGBGBRBRG"}) {
+        for (const std::int64_t present : {0, 1, 4, 9, 13, 18, 26, 27, 35, 44, 54, 71, 72}) {
+            const Greymap greymap = greymapOf(8, 9, sampleAt, present);
+            EXPECT_EQ(imageOf(greymap, filter), meansOf(greymap, filter))
+                << std::string(filter.begin(), filter.end()) << " with " << present << " samples";
+        }
+    }
+}
+
+TEST(PixelValues, ReadEightBitSamplesStraightFromTheBytes) {
+    std::string text = "P5 6 4 255\n";
+    for (int i = 0; i < 24; ++i) text.push_back(static_cast<char>(11 * i + 3));
+    const Bytes bytes(text.begin(), text.end());
+    const Greymap greymap = std::get<Greymap>(readGreymap(bytes));
+    EXPECT_EQ(imageOf(greymap, L"RGGB"), meansOf(greymap, L"RGGB"));
+    EXPECT_EQ(imageOf(greymap, L"RGGB")[0], 3);  // g(0, 0), never scaled to 16 bits
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -34,12 +35,23 @@ Bytes produce(const ByteProducer& producer) {
     return file;
 }
 
+using RgbImage = std::vector<std::uint16_t>;
+
+// Hands out the image's values for each run of pixels asked for.
+PixelFill fillFrom(RgbImage image) {
+    return [image = std::move(image)](std::int64_t firstPixel, std::span<std::uint16_t> values) {
+        const auto first = static_cast<std::size_t>(3 * firstPixel);
+        ASSERT_LE(first + values.size(), image.size());
+        std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(first), values.size(), values.begin());
+    };
+}
+
 PixelSource sourceOf(RgbImage image) {
-    return [image = std::move(image)] { return image; };
+    return [image = std::move(image)] { return fillFrom(image); };
 }
 
 PixelSource neverCalled() {
-    return []() -> RgbImage {
+    return []() -> PixelFill {
         ADD_FAILURE() << "pixels asked for";
         return {};
     };
@@ -178,8 +190,11 @@ TEST(EncodeRgbPng, EachScanlineIsFilterByteZeroThenItsValuesInOrder) {
 }
 
 TEST(EncodeRgbPng, WholeFileMatchesOneShotCompressionAndZlibCrc) {
-    // 11000 pixels make a scanline longer than one deflate input piece.
-    const std::pair<std::int64_t, std::int64_t> sizes[] = {{1, 1}, {3, 2}, {2, 7}, {17, 5}, {0, 4}, {11000, 3}};
+    // Beside small images: runs of pixels that end inside a row, at a row's end, a row longer
+    // than a run, many rows of one pixel in a run, and rows without pixels beyond one run.
+    const std::pair<std::int64_t, std::int64_t> sizes[] = {{1, 1},      {3, 2},     {2, 7},      {17, 5},
+                                                           {0, 4},      {11000, 3}, {300, 300},  {256, 512},
+                                                           {70000, 2},  {1, 150000}, {0, 400000}};
     for (const auto& [width, height] : sizes) {
         const RgbImage image = patternImage(width, height);
         const Bytes file = encode(width, height, image);
@@ -227,10 +242,15 @@ struct Recorder {
             pieceEnds.push_back(delivered.size());
         };
     }
+    std::vector<std::pair<std::int64_t, std::int64_t>> runs;  // first pixel and count of each run asked for
+
     PixelSource source(RgbImage image) {
         return [this, image = std::move(image)] {
             pixelRequests.push_back(delivered.size());
-            return image;
+            return [this, fill = fillFrom(image)](std::int64_t firstPixel, std::span<std::uint16_t> values) {
+                runs.emplace_back(firstPixel, static_cast<std::int64_t>(values.size() / 3));
+                fill(firstPixel, values);
+            };
         };
     }
 };
@@ -255,6 +275,25 @@ TEST(EncodeRgbPng, PixelsAreAskedForOnceAfterTheFirstTwelveBytesAndTheRestFollow
     EXPECT_EQ(recorder.delivered, referencePng(5, 3, image));
 }
 
+TEST(EncodeRgbPng, PixelsAreAskedForInLargeRunsInOrder) {
+    const std::pair<std::int64_t, std::int64_t> sizes[] = {{1, 150000}, {300, 300}, {5, 3}};
+    for (const auto& [width, height] : sizes) {
+        Recorder recorder;
+        const RgbImage image = patternImage(width, height);
+        encodeRgbPng(width, height, recorder.source(image))(recorder.sink());
+        EXPECT_EQ(recorder.delivered, referencePng(width, height, image));
+        std::int64_t next = 0;
+        for (const auto& [first, count] : recorder.runs) {
+            EXPECT_EQ(first, next);
+            EXPECT_GT(count, 0);
+            next = first + count;
+        }
+        EXPECT_EQ(next, width * height);
+        // Whatever the shape, never a run per row: a few hundred kilobytes of image data at a time.
+        EXPECT_LE(recorder.runs.size(), 3u) << width << "x" << height;
+    }
+}
+
 TEST(EncodeRgbPng, PixelsAreNeverAskedForWhenWidthOrHeightIsZero) {
     const std::pair<std::int64_t, std::int64_t> sizes[] = {{0, 0}, {4, 0}, {0, 3}};
     for (const auto& [width, height] : sizes) {
@@ -270,7 +309,7 @@ TEST(EncodeRgbPng, FailureOfThePixelSourcePassesThroughAfterTwelveBytes) {
     const ByteSink sink = [&delivered](std::span<const std::uint8_t> piece) {
         delivered.insert(delivered.end(), piece.begin(), piece.end());
     };
-    const ByteProducer producer = encodeRgbPng(2, 2, []() -> RgbImage { throw plainFailure(L"not contain color"); });
+    const ByteProducer producer = encodeRgbPng(2, 2, []() -> PixelFill { throw plainFailure(L"not contain color"); });
     EXPECT_EQ(failureOf([&] { producer(sink); }), L"not contain color");
     EXPECT_EQ(delivered, hex("89 50 4E 47 0D 0A 1A 0A 00 00 00 0D"));
 }
@@ -285,7 +324,7 @@ int exitStatusAfterCtrlC() {
     };
     const PixelSource source = [] {
         std::raise(SIGINT);
-        return RgbImage(12);
+        return fillFrom(RgbImage(12));
     };
     try {
         encodeRgbPng(2, 2, source)(sink);

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
+#include <deque>
 #include <functional>
 #include <string>
+#include <variant>
 
 #include "failure.hpp"
 #include "greymap.hpp"
@@ -21,15 +22,22 @@ inline std::wstring failureOf(const std::function<void()>& action) {
     return L"no failure";
 }
 
-// A greymap whose sample at (row, column) is sampleAt(row, column).
+// A 16-bit greymap whose sample at (row, column) is sampleAt(row, column);
+// the data stop after the first `present` samples (all of them by default).
+// Its bytes live as long as the test program.
 inline Greymap greymapOf(std::int64_t rows, std::int64_t columns,
-                         const std::function<std::int64_t(std::int64_t row, std::int64_t column)>& sampleAt) {
-    const auto count = static_cast<std::size_t>(rows * columns);
-    Greymap::Samples samples(static_cast<std::int64_t*>(std::calloc(count == 0 ? 1 : count, sizeof(std::int64_t))));
-    for (std::int64_t row = 0; row < rows; ++row) {
-        for (std::int64_t column = 0; column < columns; ++column) samples[row * columns + column] = sampleAt(row, column);
+                         const std::function<std::int64_t(std::int64_t row, std::int64_t column)>& sampleAt,
+                         std::int64_t present = -1) {
+    static std::deque<Bytes> keptBytes;
+    const std::string header = "P5 " + std::to_string(columns) + " " + std::to_string(rows) + " 65535\n";
+    Bytes& bytes = keptBytes.emplace_back(header.begin(), header.end());
+    const std::int64_t count = present >= 0 ? present : rows * columns;
+    for (std::int64_t index = 0; index < count; ++index) {
+        const std::int64_t sample = sampleAt(index / columns, index % columns);
+        bytes.push_back(static_cast<std::uint8_t>(sample >> 8));
+        bytes.push_back(static_cast<std::uint8_t>(sample & 0xFF));
     }
-    return Greymap(rows, columns, std::move(samples));
+    return std::get<Greymap>(readGreymap(bytes));
 }
 
 }  // namespace mosaicshrink

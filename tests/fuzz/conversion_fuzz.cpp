@@ -1,26 +1,32 @@
 // The image conversion on small greymaps and filter strings, into memory.
 //
-// Input layout: byte 0 chooses the sample width, the maximum grey value and
-// the flags; bytes 1 and 2 give the columns and rows (mod 41), byte 3 the
-// filter length (mod 21); then one byte per filter letter; the rest is the
-// sample data, which may fall short (the reader fills in zeros) or run over.
-// Missing bytes of the first part count as 0.
+// Input layout: byte 0 chooses the sample width, the maximum grey value, the
+// flags and the form of the header; bytes 1 and 2 give the columns and rows
+// (mod 41), byte 3 the filter length (mod 21); then one byte per filter
+// letter; for a damaged header two bytes, the place and the new byte; the
+// rest is the sample data, which may fall short (the reader fills in zeros)
+// or run over. Missing bytes of the first part count as 0.
 //
 // A completed PNG must have the writer's exact layout and decode to the floor
-// means worked out here; a failure must be the one the filter and the sizes
-// call for, with exactly the bytes delivered that go before it.
+// means worked out here; a failure must be the one the greymap, the filter
+// and the sizes call for, with exactly the bytes delivered that go before it.
+// The fuzzing build hands the image to deflate a few pixels at a time, so
+// that the runs of pixels end anywhere in a row and wherever the data end.
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "failure.hpp"
 #include "fuzz_support.hpp"
+#include "greymap.hpp"
 #include "image_conversion.hpp"
 #include "options.hpp"
 
@@ -51,10 +57,13 @@ wchar_t letterOf(std::uint8_t byte) {
     return otherLetters[(byte - 192) % otherLetters.size()];
 }
 
+enum class HeaderForm { plain, commented, damaged };
+
 struct Case {
     std::int64_t columns;
     std::int64_t rows;
     bool wide;
+    HeaderForm form;
     std::wstring filter;  // the one the flags choose
     std::vector<Flag> flags;
     Bytes greymap;
@@ -68,11 +77,15 @@ Case caseOf(const std::uint8_t* data, std::size_t size) {
     made.wide = (mode & 1) != 0;
     const unsigned greyChoice = (mode >> 1) & 3;
     const unsigned flagChoice = (mode >> 3) & 3;
+    const unsigned formChoice = mode >> 5;
+    made.form = formChoice < 5 ? HeaderForm::plain : formChoice == 5 ? HeaderForm::commented : HeaderForm::damaged;
     made.columns = reader.next() % 41;
     made.rows = reader.next() % 41;
     const std::size_t length = reader.next() % 21;
     std::wstring letters;
     for (std::size_t i = 0; i < length; ++i) letters.push_back(letterOf(reader.next()));
+    const std::uint8_t damagePlace = made.form == HeaderForm::damaged ? reader.next() : 0;
+    const std::uint8_t damageByte = made.form == HeaderForm::damaged ? reader.next() : 0;
     made.samples = reader.rest();
 
     switch (flagChoice) {
@@ -94,17 +107,27 @@ Case caseOf(const std::uint8_t* data, std::size_t size) {
     static constexpr std::array<int, 4> narrowGreys{255, 0, 1, 128};
     static constexpr std::array<int, 4> wideGreys{65535, 256, 1000, 99999};
     const int grey = made.wide ? wideGreys[greyChoice] : narrowGreys[greyChoice];
-    const std::string header =
-        "P5\n" + std::to_string(made.columns) + " " + std::to_string(made.rows) + "\n" + std::to_string(grey) + "\n";
+    const std::string columns = std::to_string(made.columns);
+    const std::string rows = std::to_string(made.rows);
+    const std::string header = made.form == HeaderForm::commented
+                                   ? "P5#\xff\r\n" + columns + "\t# x\n" + rows + " \r\n" + std::to_string(grey) + "\r"
+                                   : "P5\n" + columns + " " + rows + "\n" + std::to_string(grey) + "\n";
     made.greymap.assign(header.begin(), header.end());
+    if (made.form == HeaderForm::damaged) made.greymap[damagePlace % made.greymap.size()] = damageByte;
     made.greymap.insert(made.greymap.end(), made.samples.begin(), made.samples.end());
     return made;
 }
 
-std::int64_t sampleAt(const Case& c, std::int64_t row, std::int64_t column) {
-    const auto index = static_cast<std::size_t>(row * c.columns + column);
-    if (c.wide) return 2 * index + 1 < c.samples.size() ? c.samples[2 * index] * 256 + c.samples[2 * index + 1] : 0;
-    return index < c.samples.size() ? c.samples[index] : 0;
+// What a greymap holds at each position.
+using SampleAt = std::function<std::int64_t(std::int64_t row, std::int64_t column)>;
+
+// The samples of an intact header, from the case alone.
+SampleAt samplesOf(const Case& c) {
+    return [&c](std::int64_t row, std::int64_t column) -> std::int64_t {
+        const auto index = static_cast<std::size_t>(row * c.columns + column);
+        if (c.wide) return 2 * index + 1 < c.samples.size() ? c.samples[2 * index] * 256 + c.samples[2 * index + 1] : 0;
+        return index < c.samples.size() ? c.samples[index] : 0;
+    };
 }
 
 // The side s with s*s letters, s >= 2; 0 for any other length.
@@ -116,7 +139,8 @@ std::int64_t sideOf(std::size_t length) {
 }
 
 // The scanlines of the image, filter byte 0 first, channels big-endian.
-Bytes expectedImageData(const Case& c, std::int64_t side, std::int64_t width, std::int64_t height) {
+Bytes expectedImageData(const std::wstring& filter, const SampleAt& sampleAt, std::int64_t side, std::int64_t width,
+                        std::int64_t height) {
     Bytes raw;
     for (std::int64_t y = 0; y < height; ++y) {
         raw.push_back(0);
@@ -126,8 +150,8 @@ Bytes expectedImageData(const Case& c, std::int64_t side, std::int64_t width, st
                 std::int64_t count = 0;
                 // Letter k covers cell row k mod s of cell column k div s.
                 for (std::int64_t k = 0; k < side * side; ++k) {
-                    if (c.filter[static_cast<std::size_t>(k)] != color) continue;
-                    sum += sampleAt(c, y * side + k % side, x * side + k / side);
+                    if (filter[static_cast<std::size_t>(k)] != color) continue;
+                    sum += sampleAt(y * side + k % side, x * side + k / side);
                     ++count;
                 }
                 const auto mean = static_cast<std::uint16_t>(sum / count);
@@ -210,6 +234,28 @@ void checkPng(const Bytes& png, std::int64_t width, std::int64_t height, const B
 
 bool isRgb(wchar_t letter) { return letter == L'R' || letter == L'G' || letter == L'B'; }
 
+// Larger greymaps from a damaged header are not tried: working out their image takes too long.
+constexpr std::int64_t largestDamagedGreymap = std::int64_t{1} << 12;
+
+// A damaged header, read by the greymap reader itself (whose own fuzz target
+// checks it): its greymap, or the message that must end the run.
+struct ReadHeader {
+    std::optional<Greymap> greymap;
+    std::wstring message;
+};
+
+ReadHeader readDamaged(const Bytes& bytes) {
+    try {
+        auto parsed = readGreymap(bytes);
+        if (const auto* error = std::get_if<ParseError>(&parsed)) {
+            return {std::nullopt, L"ignore convert because: " + std::wstring(error->text.begin(), error->text.end())};
+        }
+        return {std::get<Greymap>(std::move(parsed)), L""};
+    } catch (const Failure& failure) {
+        return {std::nullopt, renderMessage(failure.reason())};
+    }
+}
+
 }  // namespace
 }  // namespace mosaicshrink::fuzz
 
@@ -231,6 +277,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         message = renderMessage(failure.reason());
     }
 
+    std::int64_t rows = c.rows;
+    std::int64_t columns = c.columns;
+    SampleAt sampleAt = samplesOf(c);
+    std::optional<ReadHeader> damaged;
+    if (c.form == HeaderForm::damaged) {
+        damaged = readDamaged(c.greymap);
+        if (!damaged->greymap) {
+            require(!completed && message == damaged->message && delivered.empty(),
+                    "a greymap that cannot be read is reported before anything is delivered, whatever the filter",
+                    [&] { return shown(message) + "\nexpected: " + shown(damaged->message); });
+            return 0;
+        }
+        const Greymap& greymap = *damaged->greymap;
+        if (greymap.rows() * greymap.columns() > largestDamagedGreymap) return -1;
+        rows = greymap.rows();
+        columns = greymap.columns();
+        sampleAt = [&greymap](std::int64_t row, std::int64_t column) { return greymap.at(row, column); };
+    }
+
     const std::int64_t side = sideOf(c.filter.size());
     if (side == 0) {
         require(!completed && message == L"FilterString can not devide equally" && delivered.empty(),
@@ -238,8 +303,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 [&] { return shown(message); });
         return 0;
     }
-    const std::int64_t width = c.columns / side;
-    const std::int64_t height = c.rows / side;
+    const std::int64_t width = columns / side;
+    const std::int64_t height = rows / side;
     const bool examined = width > 0 && height > 0;
     bool allValid = true;
     bool allColors = true;
@@ -256,7 +321,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "a missing colour is reported after the first 12 bytes", [&] { return shown(message); });
     } else {
         require(completed, "the conversion completes", [&] { return shown(message); });
-        checkPng(delivered, width, height, expectedImageData(c, side, width, height));
+        checkPng(delivered, width, height, expectedImageData(c.filter, sampleAt, side, width, height));
     }
     return 0;
 }

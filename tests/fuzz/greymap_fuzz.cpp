@@ -1,6 +1,7 @@
 // The greymap reader on any bytes, checked against a header model of its own:
 // the same greymap sample by sample, the same parse-error text, or a refusal
 // of a header number or of the table size.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -17,7 +18,8 @@
 namespace mosaicshrink::fuzz {
 namespace {
 
-// Larger tables are not built: a header may ask for far more than the fuzzer's memory.
+// Larger greymaps are not checked: a header may claim far more samples than
+// the fuzzer can visit.
 constexpr std::uint64_t largestTable = std::uint64_t{1} << 16;
 
 struct ModelHeader {
@@ -232,6 +234,29 @@ void checkGreymap(std::span<const std::uint8_t> input, const ModelHeader& header
             require(sample == modelSample(input, header, index), "every sample is the one of the data, else 0");
         }
     }
+
+    // The rows that the data cover whole or in part, and those rows read straight from the bytes.
+    const std::uint64_t width = header.wide ? 2 : 1;
+    const std::uint64_t present = std::min(index, (input.size() - header.dataOffset) / width);
+    const auto columns = static_cast<std::uint64_t>(header.columns);
+    const auto complete = static_cast<std::int64_t>(columns == 0 ? header.rows : present / columns);
+    const auto withData = static_cast<std::int64_t>(columns == 0 ? 0 : (present + columns - 1) / columns);
+    require(greymap.completeRows() == complete && greymap.rowsWithData() == withData,
+            "the rows that the data cover", [&] {
+                return std::to_string(greymap.completeRows()) + " complete rows, " +
+                       std::to_string(greymap.rowsWithData()) + " with data";
+            });
+    require(greymap.sampleWidth() == static_cast<int>(width), "the sample width follows the maximum grey value");
+    for (std::int64_t row = 0; row < complete && columns > 0; ++row) {
+        const std::uint8_t* bytes = greymap.rowBytes(row);
+        require(bytes == input.data() + header.dataOffset + static_cast<std::uint64_t>(row) * columns * width,
+                "a complete row is read in place");
+        for (std::int64_t column = 0; column < header.columns; ++column) {
+            const std::int64_t sample =
+                header.wide ? sampleFromBytes<2>(bytes + 2 * column) : sampleFromBytes<1>(bytes + column);
+            require(sample == greymap.at(row, column), "a complete row's bytes hold its samples");
+        }
+    }
 }
 
 }  // namespace
@@ -259,7 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     [&] { return "got:      " + shown(error->text) + "\nexpected: " + shown(expected); });
         } else {
             require(header != nullptr && refusal == Refusal::none, "a greymap only for a header that matches");
-            checkGreymap(input, *header, std::get<Greymap>(result));
+            checkGreymap(bytes, *header, std::get<Greymap>(result));  // the bytes the greymap reads
         }
     } catch (const Failure& failure) {
         if (std::holds_alternative<ModelNumberTooLarge>(model) || refusal == Refusal::tooLarge) {
