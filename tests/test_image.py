@@ -86,6 +86,30 @@ class Reduction(ToolTestCase):
         self.assertEqual(len(raw), 3000 * (1 + 6 * 4000))
 
 
+class ManyRunsOfPixels(ToolTestCase):
+    """Images of more pixels than the writer takes at once, from greymaps whose data end early."""
+
+    def test_data_that_end_inside_a_row(self):
+        width, height = 600, 500  # 300 by 250 pixels
+        for maxval, filter_string, present in [(65535, "RGGB", 600 * 257 + 123), (255, "RGBRGBRGB", 600 * 301 + 1),
+                                               (65535, "GRBG", 0)]:
+            with self.subTest(maxval=maxval, filter=filter_string, present=present):
+                samples = noise(present, maxval + 1)
+                self.write("a.pgm", pgm(width, height, samples, maxval))
+                self.assertSuccess(self.run_tool("-f", filter_string, "a.pgm"))
+                expected = floor_means(width, height, samples + [0] * (width * height - present), filter_string)
+                self.assertEqual(decode_png(self.read("output.png")), expected)
+
+    def test_thin_headers_without_data(self):
+        for header, size in [(b"P5 2 150000 255\n", (1, 75000)), (b"P5 0 900000 255\n", (0, 450000))]:
+            with self.subTest(header=header):
+                self.write("thin.pgm", header)
+                self.assertSuccess(self.run_tool("thin.pgm"))
+                width, height, rows = decode_png(self.read("output.png"))
+                self.assertEqual((width, height), size)
+                self.assertEqual(rows, [[(0, 0, 0)] * width] * height)
+
+
 class ExactFiles(ToolTestCase):
     def test_images_without_pixels(self):
         iend = bytes.fromhex("0000000049454e44ae426082")
