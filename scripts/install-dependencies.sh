@@ -21,5 +21,6 @@ else
     exit 1
 fi
 $as_root apt-get update
+# After sudo, which would drop the variable if it were set before it.
 # shellcheck disable=SC2086
-DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y $missing
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y $missing

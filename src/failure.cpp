@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "interrupt.hpp"
 #include "overloaded.hpp"
@@ -75,6 +76,11 @@ std::wstring renderMessage(const FailureReason& reason) {
                       reason);
 }
 
+void writeNote(std::string_view programName, std::string_view message) {
+    const std::string line = std::string(programName) + ": " + std::string(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);  // one write, so that the line stays whole
+}
+
 void reportFailure(std::string_view programName, const Failure& failure) {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -82,9 +88,21 @@ void reportFailure(std::string_view programName, const Failure& failure) {
     if (std::holds_alternative<BrokenPipe>(failure.reason())) std::_Exit(EXIT_SUCCESS);
 
     std::fflush(stdout);
-    const std::string report =
-        std::string(programName) + ": " + encodeForReport(renderMessage(failure.reason())) + "\n";
-    std::fwrite(report.data(), 1, report.size(), stderr);
+    try {
+        writeNote(programName, encodeForReport(renderMessage(failure.reason())));
+    } catch (const std::bad_alloc&) {
+        reportOutOfMemory(programName);
+    }
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+void reportOutOfMemory(std::string_view programName) noexcept {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    constexpr std::string_view message = ": out of memory\n";
+    std::fwrite(programName.data(), 1, programName.size(), stderr);
+    std::fwrite(message.data(), 1, message.size(), stderr);
     std::fflush(stderr);
     std::_Exit(EXIT_FAILURE);
 }

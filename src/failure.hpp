@@ -55,7 +55,15 @@ std::string_view errorKind(int errorNumber);
 std::wstring renderMessage(const FileError& error);
 std::wstring renderMessage(const FailureReason& reason);
 
-// Flushes the standard streams, writes the report and ends the process.
+// One line on standard error in the report form, "programName: message",
+// for news that does not end the run.
+void writeNote(std::string_view programName, std::string_view message);
+
+// Flushes the standard streams, writes the report and ends the process. When
+// the report cannot be built for want of memory, that is what it says.
 [[noreturn]] void reportFailure(std::string_view programName, const Failure& failure);
+
+// The report for memory that ran out, written without asking for more.
+[[noreturn]] void reportOutOfMemory(std::string_view programName) noexcept;
 
 }  // namespace mosaicshrink

@@ -19,29 +19,25 @@
 namespace mosaicshrink {
 namespace {
 
-// Operation words of file-error reports.
+// Operation words of file-error reports: the name of the call that failed.
 constexpr char openOperation[] = "openBinaryFile";
-constexpr char sizeOperation[] = "hFileSize";
-constexpr char readOperation[] = "hGetBuf";
-constexpr char writeOperation[] = "hPutBuf";
-constexpr char closeOperation[] = "hClose";
-constexpr char standardOutputOperation[] = "hPutStr";
+constexpr char sizeOperation[] = "fstat";
+constexpr char readOperation[] = "read";
+constexpr char writeOperation[] = "write";
+constexpr char waitOperation[] = "poll";
+constexpr char closeOperation[] = "close";
+constexpr char encodeOperation[] = "wcrtomb";
+constexpr char standardOutputOperation[] = "fwrite";
 
 // Large reads and writes go in pieces of this size, so that Ctrl-C is seen between them.
 constexpr std::size_t transferPiece = std::size_t{16} << 20;
 constexpr std::size_t outputBufferSize = std::size_t{64} << 10;
 
-// Closes a descriptor that is only read from; nothing can be lost there.
-class ReadDescriptor {
-public:
-    explicit ReadDescriptor(int descriptor) : descriptor_(descriptor) {}
-    ReadDescriptor(const ReadDescriptor&) = delete;
-    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-    ~ReadDescriptor() { ::close(descriptor_); }
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
+// Why a write stopped short: the call that failed and its errno. No call
+// failed when `call` is null; then it was Ctrl-C, or nothing stopped it.
+struct WriteStop {
+    const char* call = nullptr;
+    int error = 0;
 };
 
 // The output file with its write buffer.
@@ -49,6 +45,11 @@ class OutputFile {
 public:
     explicit OutputFile(const std::wstring& path)
         : path_(path), descriptor_(openFile(path, O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK)) {
+        // A Ctrl-C during the open still keeps the bytes of an existing file.
+        if (interruptRequested()) {
+            ::close(descriptor_);
+            throw Failure(Interrupt{});
+        }
         struct stat status {};
         if (::fstat(descriptor_, &status) != 0 || (S_ISREG(status.st_mode) && ::ftruncate(descriptor_, 0) != 0)) {
             const int error = errno;
@@ -67,7 +68,7 @@ public:
         stopIfInterrupted();
         if (buffer_.size() + piece.size() > outputBufferSize) writeBuffer();
         if (piece.size() >= outputBufferSize) {
-            writeAll(piece);
+            throwIfStopped(writeOut(piece));
         } else {
             buffer_.insert(buffer_.end(), piece.begin(), piece.end());
         }
@@ -76,47 +77,55 @@ public:
     void close() {
         writeBuffer();
         const int descriptor = std::exchange(descriptor_, -1);
-        if (::close(descriptor) != 0 && errno != EINTR) throw fileFailure(path_, closeOperation, errno);
+        if (::close(descriptor) != 0 && errno != EINTR) {
+            const int error = errno;
+            throw fileFailure(path_, closeOperation, error);
+        }
     }
 
-    // After a failure elsewhere: keep what was handed over, as far as it can be written.
+    // After a failure elsewhere: what was handed over goes out as far as it
+    // can. The failure on its way is the one reported, so nothing here may
+    // throw, not even for want of memory.
     void closeAfterFailure() noexcept {
-        try {
-            writeAll(buffer_);
-        } catch (const Failure&) {
-            // The failure that is already on its way is the one reported.
-        }
+        std::span<const std::uint8_t> rest(buffer_);
+        writeOut(rest);
         ::close(std::exchange(descriptor_, -1));
     }
 
 private:
+    // What does not go out stays in the buffer, so that nothing is written twice.
     void writeBuffer() {
-        writeAll(buffer_);
-        buffer_.clear();
+        std::span<const std::uint8_t> rest(buffer_);
+        const WriteStop stop = writeOut(rest);
+        buffer_.erase(buffer_.begin(), buffer_.end() - static_cast<std::ptrdiff_t>(rest.size()));
+        throwIfStopped(stop);
     }
 
-    void writeAll(std::span<const std::uint8_t> bytes) {
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(descriptor_, bytes.data(), std::min(bytes.size(), transferPiece));
+    void throwIfStopped(const WriteStop& stop) const {
+        stopIfInterrupted();
+        if (stop.call != nullptr) throw fileFailure(path_, stop.call, stop.error);
+    }
+
+    // Writes `rest` and drops what went out from its front; stops at the
+    // first call that fails, or at Ctrl-C.
+    WriteStop writeOut(std::span<const std::uint8_t>& rest) const noexcept {
+        while (!rest.empty()) {
+            const ssize_t written = ::write(descriptor_, rest.data(), std::min(rest.size(), transferPiece));
             if (written >= 0) {
-                bytes = bytes.subspan(static_cast<std::size_t>(written));
-            } else if (errno == EAGAIN) {
-                waitUntilWritable();
-            } else if (errno == EINTR) {
-                stopIfInterrupted();
-            } else {
-                throw fileFailure(path_, writeOperation, errno);
+                rest = rest.subspan(static_cast<std::size_t>(written));
+                continue;
             }
+            if (errno == EAGAIN) {
+                // Opened without blocking: a full pipe or device is waited for.
+                pollfd request{descriptor_, POLLOUT, 0};
+                if (::poll(&request, 1, -1) >= 0) continue;
+                if (errno != EINTR) return {waitOperation, errno};
+            } else if (errno != EINTR) {
+                return {writeOperation, errno};
+            }
+            if (interruptRequested()) return {};
         }
-    }
-
-    // The file was opened without blocking; a pipe or device that is full is waited for.
-    void waitUntilWritable() {
-        pollfd request{descriptor_, POLLOUT, 0};
-        while (::poll(&request, 1, -1) < 0) {
-            if (errno != EINTR) throw fileFailure(path_, writeOperation, errno);
-            stopIfInterrupted();
-        }
+        return {};
     }
 
     std::wstring path_;
@@ -126,21 +135,32 @@ private:
 
 }  // namespace
 
+void Descriptor::close() {
+    if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
+}
+
 int openFile(const std::wstring& path, int flags) {
+    stopIfInterrupted();
     const std::string bytes = toPathBytes(path);
     for (;;) {
         const int descriptor = ::open(bytes.c_str(), flags, 0666);
         if (descriptor >= 0) return descriptor;
-        if (errno != EINTR) throw fileFailure(path, openOperation, errno);
+        if (errno != EINTR) {
+            const int error = errno;
+            throw fileFailure(path, openOperation, error);
+        }
         stopIfInterrupted();
     }
 }
 
 Bytes readWholeFile(const std::wstring& path) {
-    const ReadDescriptor file(openFile(path, O_RDONLY | O_NOCTTY | O_NONBLOCK));
+    const Descriptor file(openFile(path, O_RDONLY | O_NOCTTY | O_NONBLOCK));
 
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0) throw fileFailure(path, sizeOperation, errno);
+    if (::fstat(file.get(), &status) != 0) {
+        const int error = errno;
+        throw fileFailure(path, sizeOperation, error);
+    }
     if (S_ISDIR(status.st_mode)) throw Failure(FileError{path, openOperation, "inappropriate type", "is a directory"});
     if (!S_ISREG(status.st_mode))
         throw Failure(FileError{path, sizeOperation, "inappropriate type", "not a regular file"});
@@ -157,7 +177,10 @@ Bytes readWholeFile(const std::wstring& path) {
         const ssize_t count =
             ::read(file.get(), bytes.data() + filled, std::min(bytes.size() - filled, transferPiece));
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) throw fileFailure(path, readOperation, errno);
+        if (count < 0) {
+            const int error = errno;
+            throw fileFailure(path, readOperation, error);
+        }
         if (count == 0) break;  // the file shrank since its size was taken
         filled += static_cast<std::size_t>(count);
     }
@@ -180,7 +203,7 @@ void writeStandardOutputLine(const std::wstring& line) {
     const std::wstring standardOutput = L"<stdout>";
     const auto encoded = encodeForOutput(line);
     if (!encoded) {
-        throw Failure(FileError{standardOutput, standardOutputOperation, "invalid argument", "invalid character"});
+        throw Failure(FileError{standardOutput, encodeOperation, "invalid argument", "invalid character"});
     }
     const std::string text = *encoded + "\n";
     errno = 0;

@@ -1,6 +1,5 @@
 #include "interrupt.hpp"
 
-#include <csignal>
 #include <cstdlib>
 
 #include "failure.hpp"
@@ -8,22 +7,31 @@
 namespace mosaicshrink {
 namespace {
 
+// Every signal whose disposition the tool sets away from the default, here
+// or in SignalsLeftToChild.
+constexpr int changedSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
+
 volatile std::sig_atomic_t interruptArrived = 0;
 
 extern "C" void recordInterrupt(int) { interruptArrived = 1; }
 
+void setDisposition(int signalNumber, void (*handler)(int), struct sigaction* previous = nullptr) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a blocked call returns EINTR and sees the flag
+    sigaction(signalNumber, &action, previous);
+}
+
 }  // namespace
 
 void installSignalHandling() {
-    struct sigaction action {};
-    action.sa_handler = recordInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocked call returns EINTR and sees the flag
-    sigaction(SIGINT, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    setDisposition(SIGINT, recordInterrupt);
+    setDisposition(SIGPIPE, SIG_IGN);
+    setDisposition(SIGXFSZ, SIG_IGN);
     // An ignored SIGCHLD inherited from the caller would reap the converter
     // unseen, and with it the signal that may have killed it.
-    std::signal(SIGCHLD, SIG_DFL);
+    setDisposition(SIGCHLD, SIG_DFL);
 }
 
 bool interruptRequested() { return interruptArrived != 0; }
@@ -40,6 +48,20 @@ void dieByInterrupt() {
     sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
     std::raise(SIGINT);
     std::_Exit(128 + SIGINT);  // only when SIGINT could not be delivered
+}
+
+SignalsLeftToChild::SignalsLeftToChild() {
+    setDisposition(SIGINT, SIG_IGN, &savedInterrupt_);
+    setDisposition(SIGQUIT, SIG_IGN, &savedQuit_);
+}
+
+SignalsLeftToChild::~SignalsLeftToChild() {
+    sigaction(SIGINT, &savedInterrupt_, nullptr);
+    sigaction(SIGQUIT, &savedQuit_, nullptr);
+}
+
+void restoreDefaultSignals() {
+    for (const int signalNumber : changedSignals) setDisposition(signalNumber, SIG_DFL);
 }
 
 }  // namespace mosaicshrink

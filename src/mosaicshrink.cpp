@@ -35,15 +35,19 @@ std::vector<std::wstring> argumentWords(int argc, char** argv) {
     return words;
 }
 
-void runConversion(const std::vector<Flag>& flags, const std::vector<std::wstring>& nonOptionWords) {
+void runConversion(std::string_view programName, const std::vector<Flag>& flags,
+                   const std::vector<std::wstring>& nonOptionWords) {
     const FileNames files = fileNames(nonOptionWords);
-    if (!isPgm(files.input)) convertRaw(files.input);
+    if (!isPgm(files.input)) {
+        // A converter that could not be started is named; the run goes on to the empty greymap.
+        if (const auto startError = convertRaw(files.input)) writeNote(programName, converterNotStarted(*startError));
+    }
     const Bytes greymapBytes = readWholeFile(pgmPath(files.input));
     writeOutputFile(files.output, pgmToPng(flags, greymapBytes));
     writeStandardOutputLine(L"output to: " + files.output);
 }
 
-void run(const std::vector<std::wstring>& words) {
+void run(std::string_view programName, const std::vector<std::wstring>& words) {
     const ParsedOptions parsed = parseOptions(words);
     if (!parsed.flags.empty() && std::holds_alternative<Help>(parsed.flags.front())) {
         throw plainFailure(usageText());
@@ -51,7 +55,7 @@ void run(const std::vector<std::wstring>& words) {
     if (!parsed.errors.empty() || !parsed.unrecognized.empty()) {
         throw Failure(UserError{errorReport(parsed.errors, parsed.unrecognized)});
     }
-    runConversion(parsed.flags, parsed.nonOptions);
+    runConversion(programName, parsed.flags, parsed.nonOptions);
 }
 
 }  // namespace
@@ -63,7 +67,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "");
     installSignalHandling();
     try {
-        run(argumentWords(argc, argv));
+        run(programName, argumentWords(argc, argv));
         // Flush failures are ignored here; a Ctrl-C that cut the flush short is not.
         std::fflush(stdout);
         std::fflush(stderr);
@@ -71,7 +75,7 @@ int main(int argc, char** argv) {
     } catch (const Failure& failure) {
         reportFailure(programName, failure);
     } catch (const std::bad_alloc&) {
-        reportFailure(programName, plainFailure(L"out of memory"));
+        reportOutOfMemory(programName);
     }
     return 0;
 }

@@ -6,49 +6,72 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <utility>
 
 #include "failure.hpp"
 #include "files.hpp"
+#include "interrupt.hpp"
 #include "run_files.hpp"
 #include "text.hpp"
 
 namespace mosaicshrink {
 namespace {
 
-// While the converter runs, Ctrl-C and Ctrl-\ are the converter's to act on:
-// the tool ignores both until it has waited for it.
-class SignalsLeftToConverter {
+// A child that cannot be created: the file-error form with the call that failed.
+Failure childFailure(const char* call, int errorNumber) {
+    return fileFailure(widen(converterName), call, errorNumber);
+}
+
+// How the child tells the parent that its exec failed: a close-on-exec pipe
+// that the exec closes, or through which the child sends its errno.
+class ExecOutcome {
 public:
-    SignalsLeftToConverter() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGINT, &ignore, &savedInterrupt_);
-        sigaction(SIGQUIT, &ignore, &savedQuit_);
+    ExecOutcome() {
+        if (::pipe2(ends_, O_CLOEXEC) != 0) {
+            const int error = errno;
+            throw childFailure("pipe2", error);
+        }
     }
-    SignalsLeftToConverter(const SignalsLeftToConverter&) = delete;
-    SignalsLeftToConverter& operator=(const SignalsLeftToConverter&) = delete;
-    ~SignalsLeftToConverter() {
-        sigaction(SIGINT, &savedInterrupt_, nullptr);
-        sigaction(SIGQUIT, &savedQuit_, nullptr);
+    ExecOutcome(const ExecOutcome&) = delete;
+    ExecOutcome& operator=(const ExecOutcome&) = delete;
+    ~ExecOutcome() {
+        for (const int end : ends_) {
+            if (end >= 0) ::close(end);
+        }
+    }
+
+    // In the child, after its exec failed.
+    void send(int errorNumber) const { static_cast<void>(::write(ends_[1], &errorNumber, sizeof errorNumber)); }
+
+    // In the parent: waits until the child has started the converter (nothing)
+    // or has sent why it could not (the errno).
+    std::optional<int> receive() {
+        ::close(std::exchange(ends_[1], -1));
+        int errorNumber = 0;
+        ssize_t count = 0;
+        do {
+            count = ::read(ends_[0], &errorNumber, sizeof errorNumber);
+        } while (count < 0 && errno == EINTR);
+        if (count != static_cast<ssize_t>(sizeof errorNumber)) return std::nullopt;
+        return errorNumber;
     }
 
 private:
-    struct sigaction savedInterrupt_ {};
-    struct sigaction savedQuit_ {};
+    int ends_[2] = {-1, -1};
 };
 
 // In the child: default signal actions, standard output into `output`, then dcraw.
-[[noreturn]] void startConverter(char* const* argv, int output) {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGQUIT, SIG_DFL);
+[[noreturn]] void startConverter(char* const* argv, int output, const ExecOutcome& outcome) {
+    restoreDefaultSignals();
     if (output == STDOUT_FILENO) {
         ::fcntl(output, F_SETFD, 0);
     } else {
         ::dup2(output, STDOUT_FILENO);
     }
     ::execvp(argv[0], argv);
-    ::_exit(127);  // not startable: "tmp.pgm" stays empty and the run goes on
+    outcome.send(errno);
+    ::_exit(127);
 }
 
 int waitFor(pid_t child) {
@@ -61,32 +84,43 @@ int waitFor(pid_t child) {
 }  // namespace
 
 std::vector<std::string> dcrawCommand(const std::wstring& inputName) {
-    return {"dcraw", "-D", "-6", "-W", "-c", toPathBytes(inputName)};
+    const bool looksLikeOption = inputName.starts_with(L'-') || inputName.starts_with(L'+');
+    return {converterName, "-D", "-6", "-W", "-c", toPathBytes(looksLikeOption ? L"./" + inputName : inputName)};
 }
 
-void convertRaw(const std::wstring& inputName) {
+std::optional<int> convertRaw(const std::wstring& inputName) {
     const std::vector<std::string> command = dcrawCommand(inputName);
     std::vector<char*> argv;
     for (const auto& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    const int output = openFile(intermediateGreymap, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    Descriptor output(openFile(intermediateGreymap, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC));
+    std::optional<int> startError;
     int status = 0;
     {
-        const SignalsLeftToConverter ignoredMeanwhile;
+        const SignalsLeftToChild ignoredMeanwhile;
+        // From here on Ctrl-C is ignored; one that came before still stops the
+        // run before the converter starts.
+        stopIfInterrupted();
+        ExecOutcome outcome;
         const pid_t child = ::fork();
         if (child < 0) {
             const int error = errno;
-            ::close(output);
-            throw fileFailure(widen(command.front()), "forkProcess", error);
+            throw childFailure("fork", error);
         }
-        if (child == 0) startConverter(argv.data(), output);
-        ::close(output);
+        if (child == 0) startConverter(argv.data(), output.get(), outcome);
+        output.close();
+        startError = outcome.receive();
         status = waitFor(child);
     }
     if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT)) {
         throw Failure(Interrupt{});
     }
+    return startError;
+}
+
+std::string converterNotStarted(int errorNumber) {
+    return std::string(converterName) + ": cannot run: " + std::strerror(errorNumber);
 }
 
 }  // namespace mosaicshrink

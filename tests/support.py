@@ -21,6 +21,19 @@ USAGE = (
 PNG_START = bytes([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13])
 
 
+_ptrace_allowed = None
+
+
+def ptrace_allowed():
+    """Whether strace can trace a process here (containers may forbid ptrace)."""
+    global _ptrace_allowed
+    if _ptrace_allowed is None:
+        strace = shutil.which("strace", path="/usr/bin:/bin")
+        _ptrace_allowed = strace is not None and subprocess.run(
+            [strace, "-qq", "-o", "/dev/null", "/bin/true"], capture_output=True).returncode == 0
+    return _ptrace_allowed
+
+
 def environment(path="/usr/bin:/bin", **extra):
     """PATH as given, no locale variables unless asked for."""
     env = {"PATH": path}
@@ -34,7 +47,11 @@ class ToolTestCase(unittest.TestCase):
     def setUp(self):
         if not BINARY:
             self.skipTest("MOSAICSHRINK names no built tool")
-        self.dir = tempfile.mkdtemp(prefix="mosaicshrink-test-")
+        self.fresh_dir()
+
+    def fresh_dir(self):
+        """A new empty working directory for the next run (without symbolic links in its path)."""
+        self.dir = os.path.realpath(tempfile.mkdtemp(prefix="mosaicshrink-test-"))
         self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
 
     def path(self, name):
@@ -63,6 +80,21 @@ class ToolTestCase(unittest.TestCase):
             timeout=timeout,
             **popen,
         )
+
+    def run_interrupted(self, syscall, path, *args, when=1, env=None):
+        """Runs the tool under strace, which delivers SIGINT to it exactly when
+        its `when`-th call of `syscall` on `path` returns.
+
+        For `openat` the path must be given as the tool names it; for `read`
+        strace matches the file descriptor, so an absolute path serves. Either
+        way it must name no existing file through a relative path or a
+        symbolic link, or strace reports on standard error how it resolved it."""
+        if not ptrace_allowed():
+            self.skipTest("strace cannot trace processes here")
+        command = ["strace", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=" + syscall,
+                   "-e", "inject=%s:signal=SIGINT:when=%d" % (syscall, when), BINARY, *args]
+        return subprocess.run(command, cwd=self.dir, env=environment() if env is None else env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
 
     def assertReport(self, result, message, status=1):
         """The run failed with exactly this report (bytes, without the prefix)."""

@@ -83,7 +83,7 @@ class FileNames(ToolTestCase):
 
     def test_greymap_that_is_not_a_regular_file(self):
         os.mkfifo(self.path("f.pgm"))
-        self.assertReport(self.run_tool("f.pgm"), b"f.pgm: hFileSize: inappropriate type (not a regular file)")
+        self.assertReport(self.run_tool("f.pgm"), b"f.pgm: fstat: inappropriate type (not a regular file)")
         self.assertEqual(self.listing(), ["f.pgm"])
 
     def test_greymap_path_through_a_file(self):

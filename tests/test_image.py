@@ -4,6 +4,7 @@ output can go wrong."""
 
 import os
 import random
+import resource
 import signal
 import struct
 import subprocess
@@ -193,7 +194,7 @@ class UnusualGreymaps(ToolTestCase):
 
     def test_device_as_greymap(self):
         os.symlink("/dev/zero", self.path("zero.pgm"))
-        self.assertReport(self.run_tool("zero.pgm"), b"zero.pgm: hFileSize: inappropriate type (not a regular file)")
+        self.assertReport(self.run_tool("zero.pgm"), b"zero.pgm: fstat: inappropriate type (not a regular file)")
         self.assertEqual(self.listing(), ["zero.pgm"])
 
 
@@ -205,7 +206,7 @@ class Output(ToolTestCase):
 
     def test_name_the_locale_cannot_encode(self):
         result = self.run_tool("a.pgm", b"caf\xc3\xa9.png")
-        self.assertReport(result, b"<stdout>: hPutStr: invalid argument (invalid character)")
+        self.assertReport(result, b"<stdout>: wcrtomb: invalid argument (invalid character)")
         self.assertEqual(decode_png(self.read("caf\u00e9.png")),
                          floor_means(256, 256, self.samples))
 
@@ -231,9 +232,31 @@ class Output(ToolTestCase):
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(decode_png(self.read("output.png")), floor_means(256, 256, self.samples))
 
+    def test_file_size_limit(self):
+        self.assertSuccess(self.run_tool("a.pgm", "complete.png"), b"complete.png")
+        limit = 4096
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        result = self.run_tool("a.pgm", preexec_fn=limited)
+        self.assertReport(result, b"output.png: write: permission denied (File too large)")
+        self.assertEqual(self.read("output.png"), self.read("complete.png")[:limit])
+
+    def test_success_line_on_a_full_device(self):
+        # A line longer than the stream's buffer is written at once, so its failure is seen.
+        name = "./" * 2043 + "o.png"
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run(["mosaicshrink", "a.pgm", name], executable=BINARY, cwd=self.dir,
+                                    env=environment(), stdin=subprocess.DEVNULL, stdout=full,
+                                    stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, b"mosaicshrink: <stdout>: fwrite: resource exhausted (No space left on device)\n"))
+        self.assertEqual(decode_png(self.read("o.png")), floor_means(256, 256, self.samples))
+
     def test_full_device(self):
         self.assertReport(self.run_tool("a.pgm", "/dev/full"),
-                          b"/dev/full: hPutBuf: resource exhausted (No space left on device)")
+                          b"/dev/full: write: resource exhausted (No space left on device)")
 
     def test_null_device_is_written_without_truncation(self):
         self.assertSuccess(self.run_tool("a.pgm", "/dev/null"), b"/dev/null")
@@ -272,6 +295,27 @@ class Interrupt(ToolTestCase):
         stdout, stderr = process.communicate(timeout=60)
         self.assertEqual((process.returncode, stdout, stderr), (-signal.SIGINT, b"", b""))
         self.assertIn(self.read("output.png"), (b"", PNG_START))
+
+    def test_ctrl_c_before_the_output_file_is_opened(self):
+        # SIGINT arrives just as a call returns: at the end of reading the
+        # greymap, or as the output file has been opened but not yet truncated.
+        greymap, older = pgm(4, 4, range(16)), b"older picture"
+        cases = [
+            # the call, its file, the output name (None: the default), the files before
+            ("read", "a.pgm", "a.pgm", {"a.pgm": greymap}),
+            ("read", "a.pgm", "out.png", {"a.pgm": greymap, "out.png": older}),
+            ("read", "a.pgm", None, {"a.pgm": greymap}),
+            ("openat", "out.png", "out.png", {"a.pgm": greymap, "out.png": older}),
+        ]
+        for call, traced, output, files in cases:
+            with self.subTest(call=call, output=output, files=sorted(files)):
+                self.fresh_dir()
+                for name, data in files.items():
+                    self.write(name, data)
+                words = [self.path("a.pgm")] + ([self.path(output)] if output else [])
+                result = self.run_interrupted(call, self.path(traced), *words)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (-signal.SIGINT, b"", b""))
+                self.assertEqual({name: self.read(name) for name in self.listing()}, files)
 
 
 if __name__ == "__main__":

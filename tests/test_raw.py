@@ -79,11 +79,6 @@ def raw_samples(width, height, seed):
 
 
 class RawTestCase(ToolTestCase):
-    def fresh_dir(self):
-        """A new empty working directory for the next run."""
-        self.dir = tempfile.mkdtemp(prefix="mosaicshrink-test-")
-        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
-
     def assertFoldedFrom(self, output, greymap_name, filter_string="RGGB"):
         """The PNG's pixels are the floor means of the greymap's samples."""
         width, height, samples = greymap_samples(self.read(greymap_name))
@@ -113,6 +108,18 @@ class RealConverter(RawTestCase):
                 self.assertEqual(self.listing(), sorted([name, output, "tmp.pgm"]))
                 self.assertEqual(self.read("tmp.pgm"), dcraw_greymap(width, height, stored))
                 self.assertFoldedFrom(output, "tmp.pgm", filter_string)
+
+    def test_names_dcraw_would_take_for_options(self):
+        for words in (["--", "-x.dng"], ["+x.dng"], ["-"], ["--", "-h"]):
+            name = words[-1]
+            with self.subTest(name=name):
+                self.fresh_dir()
+                stored = raw_samples(24, 24, seed=4)
+                self.write(name, dng(24, 24, stored))
+                self.assertSuccess(self.run_tool(*words, env=environment(REAL_PATH)))
+                self.assertEqual(self.listing(), sorted([name, "output.png", "tmp.pgm"]))
+                self.assertEqual(self.read("tmp.pgm"), dcraw_greymap(24, 24, stored))
+                self.assertFoldedFrom("output.png", "tmp.pgm")
 
     def test_every_sample_value_through_the_curve(self):
         self.assertEqual((CURVE[0], CURVE[1000], CURVE[0xFFFF]), (0, 4500, 0xFFFF))
@@ -219,7 +226,12 @@ class StandInConverter(RawTestCase):
             ([b"latin-1 \xe9\xff\x80.cr2"], b"latin-1 \xe9\xff\x80.cr2"),
             ([b"caf\xc3\xa9 \xe2\x82\xac.cr2"], b"caf\xc3\xa9 \xe2\x82\xac.cr2"),
             ([b""], b""),
-            ([b"--", b"-v.cr2"], b"-v.cr2"),
+            # dcraw takes any word beginning with "-" or "+" for an option
+            ([b"--", b"-v.cr2"], b"./-v.cr2"),
+            ([b"+v.cr2"], b"./+v.cr2"),
+            ([b"-"], b"./-"),
+            ([b"--", b"--"], b"./--"),
+            ([b"x-v.cr2"], b"x-v.cr2"),
         ]
         env = self.stand_in("printf '%s\\000' \"$@\" > {log}\ncat {greymap}")
         for locale in [{}, {"LC_ALL": "C.UTF-8"}]:
@@ -309,8 +321,9 @@ class StandInConverter(RawTestCase):
                 self.assertEqual(self.listing(), ["output.png", "tmp.pgm"])
 
     def test_converter_that_cannot_be_started(self):
-        cases = [("no dcraw on PATH", None), ("dcraw not executable", 0o644)]
-        for what, mode in cases:
+        cases = [("no dcraw on PATH", None, b"No such file or directory"),
+                 ("dcraw not executable", 0o644, b"Permission denied")]
+        for what, mode, reason in cases:
             with self.subTest(what):
                 self.fresh_dir()
                 if mode is not None:
@@ -320,7 +333,9 @@ class StandInConverter(RawTestCase):
                 self.write("tmp.pgm", GREYMAP)
                 self.write("photo.cr2", b"raw")
                 result = self.run_tool("photo.cr2", env=environment(self.bin))
-                self.assertReport(result, EMPTY_GREYMAP)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (1, b"", b"mosaicshrink: dcraw: cannot run: " + reason + b"\n"
+                                          b"mosaicshrink: " + EMPTY_GREYMAP + b"\n"))
                 self.assertEqual(self.listing(), ["output.png", "photo.cr2", "tmp.pgm"])
                 self.assertEqual((self.read("tmp.pgm"), self.read("output.png")), (b"", b""))
 
@@ -408,10 +423,56 @@ class StandInConverter(RawTestCase):
             result = self.run_tool("photo.cr2", env=env, preexec_fn=limited)
         except (PermissionError, subprocess.SubprocessError):
             self.skipTest("the built tool cannot be run here by an unprivileged user")
-        self.assertReport(result, b"dcraw: forkProcess: resource exhausted (Resource temporarily unavailable)")
+        self.assertReport(result, b"dcraw: fork: resource exhausted (Resource temporarily unavailable)")
         self.assertFalse(os.path.exists(self.aside("ran")), "the converter ran")
         self.assertEqual(self.listing(), ["tmp.pgm"])
         self.assertEqual(self.read("tmp.pgm"), b"")
+
+    def test_no_descriptors_left_for_the_converter(self):
+        # Standard input, output, error and tmp.pgm take all four descriptors allowed.
+        env = self.stand_in("touch {ran}\ncat {greymap}")
+        result = self.run_tool("photo.cr2", env=env,
+                               preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4)))
+        self.assertReport(result, b"dcraw: pipe2: resource exhausted (Too many open files)")
+        self.assertFalse(os.path.exists(self.aside("ran")), "the converter ran")
+        self.assertEqual(self.listing(), ["tmp.pgm"])
+        self.assertEqual(self.read("tmp.pgm"), b"")
+
+    def test_converter_starts_with_default_signal_actions(self):
+        # Only what the tool's caller ignored and the tool leaves alone stays ignored.
+        changed = (signal.SIGINT, signal.SIGQUIT, signal.SIGPIPE, signal.SIGXFSZ, signal.SIGCHLD)
+        cases = [
+            ("defaults", (), 0),
+            ("everything the tool changes ignored", changed, 0),
+            ("hangup ignored", (signal.SIGHUP,), 1 << (signal.SIGHUP - 1)),
+        ]
+        env = self.stand_in("sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > {log}\ncat {greymap}")
+        for what, ignored, mask in cases:
+            with self.subTest(what):
+                self.fresh_dir()
+                result = self.run_tool("photo.cr2", env=env,
+                                       preexec_fn=lambda: [signal.signal(s, signal.SIG_IGN) for s in ignored])
+                self.assertGreymapFolded(result)
+                with open(self.aside("log"), "rb") as f:
+                    self.assertEqual(f.read(), b"%016x\n" % mask)
+
+    def test_ctrl_c_before_the_converter_starts(self):
+        # SIGINT arrives as the open of tmp.pgm returns: the converter must not run.
+        env = self.stand_in("touch {ran}\ncat {greymap}")
+        result = self.run_interrupted("openat", "tmp.pgm", "photo.cr2", env=env)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (-signal.SIGINT, b"", b""))
+        self.assertFalse(os.path.exists(self.aside("ran")), "the converter ran")
+        self.assertEqual(self.listing(), ["tmp.pgm"])
+        self.assertEqual(self.read("tmp.pgm"), b"")
+
+    def test_ctrl_c_while_tmp_pgm_is_read(self):
+        older = b"older picture"
+        self.write("output.png", older)
+        env = self.stand_in("cat {greymap}")
+        result = self.run_interrupted("read", self.path("tmp.pgm"), "photo.cr2", env=env)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (-signal.SIGINT, b"", b""))
+        self.assertEqual(self.listing(), ["output.png", "tmp.pgm"])
+        self.assertEqual((self.read("tmp.pgm"), self.read("output.png")), (GREYMAP, older))
 
 
 if __name__ == "__main__":
