@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 #include "overloaded.hpp"
 
@@ -79,7 +80,14 @@ std::wstring layoutOf(std::wstring_view headerLine, const Descriptions& descript
 class Parser {
 public:
     Parser(const std::vector<OptionDescription>& table, const std::vector<std::wstring>& words)
-        : table_(table), words_(words) {}
+        : table_(table), words_(words), shortCandidates_(shortCandidatesOf(table)) {
+        // Every letter of an option word gives at most one flag or unrecognised
+        // word; growing the lists for a long cluster would move them again and again.
+        std::size_t letters = 0;
+        for (const std::wstring& word : words) letters += word.size();
+        result_.flags.reserve(letters);
+        result_.unrecognized.reserve(letters);
+    }
 
     ParsedOptions run() && {
         while (next_ < words_.size()) {
@@ -139,7 +147,8 @@ private:
     // Returns what of the cluster is still to be examined: the rest after a
     // letter without an argument, else nothing.
     std::wstring_view parseShort(wchar_t letter, std::wstring_view rest) {
-        const Descriptions candidates = shortCandidates(letter);
+        const auto found = shortCandidates_.find(letter);
+        const Descriptions& candidates = found == shortCandidates_.end() ? noCandidates_ : found->second;
         const std::wstring shown = {L'-', letter};
         if (candidates.empty()) {
             result_.unrecognized.push_back(shown);
@@ -194,18 +203,19 @@ private:
         return candidates;
     }
 
-    // One candidate for every occurrence of the letter.
-    Descriptions shortCandidates(wchar_t letter) const {
-        Descriptions candidates;
-        for (const auto& option : table_) {
-            const auto count = std::count(option.shortLetters.begin(), option.shortLetters.end(), letter);
-            candidates.insert(candidates.end(), static_cast<std::size_t>(count), &option);
+    // For each letter of the table, one candidate for every occurrence of it.
+    static std::unordered_map<wchar_t, Descriptions> shortCandidatesOf(const std::vector<OptionDescription>& table) {
+        std::unordered_map<wchar_t, Descriptions> candidates;
+        for (const auto& option : table) {
+            for (const wchar_t letter : option.shortLetters) candidates[letter].push_back(&option);
         }
         return candidates;
     }
 
     const std::vector<OptionDescription>& table_;
     const std::vector<std::wstring>& words_;
+    const std::unordered_map<wchar_t, Descriptions> shortCandidates_;
+    const Descriptions noCandidates_;
     std::size_t next_ = 0;  // the first word not yet examined or taken as an argument
     ParsedOptions result_;
 };
