@@ -79,6 +79,18 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{L"-xh"}, {help}, {}, {L"-x"}, {}},
         ParseCase{{L"-hx"}, {help}, {}, {L"-x"}, {}},
         ParseCase{{L"-xyz"}, {}, {}, {L"-x", L"-y", L"-z"}, {}},
+        // The rest of a cluster goes on as a word of its own with a dash in front.
+        ParseCase{{L"-x-", L"-h"}, {}, {L"-h"}, {L"-x"}, {}},
+        ParseCase{{L"-hh-"}, {help, help}, {}, {}, {}},
+        ParseCase{{L"-h-he", L"-h-filter", L"GRBG"}, {help, help, help, fi(L"GRBG")}, {}, {}, {}},
+        ParseCase{{L"-h--x", L"-x-=y"}, {help}, {}, {L"---x", L"-x"},
+                  {L"option `--' is ambiguous; could be one of:\n" + usageRow2 + usageRow3}},
+        ParseCase{{L"-h-help=x"}, {help}, {}, {}, {L"option `--help' doesn't allow an argument\n"}},
+        ParseCase{{L"-hf"}, {help}, {}, {}, {L"option `-f' requires an argument Filter\n"}},
+        ParseCase{{L"-h-fil"}, {help}, {}, {}, {L"option `--fil' requires an argument Filter\n"}},
+        ParseCase{{L"-?hfGRBG", L"a"}, {help, help, fi(L"GRBG")}, {L"a"}, {}, {}},
+        ParseCase{{L"-xf=a", L"-fh-x"}, {fi(L"=a"), fi(L"h-x")}, {}, {L"-x"}, {}},
+        ParseCase{{L"-hf", L"--", L"a"}, {help, fi(L"--")}, {L"a"}, {}, {}},
         // Where option processing stops.
         ParseCase{{L"--", L"-a", L"b"}, {}, {L"-a", L"b"}, {}, {}},
         ParseCase{{L"a", L"-f", L"X"}, {}, {L"a", L"-f", L"X"}, {}, {}},
@@ -133,6 +145,31 @@ TEST(ParseOptionsWithTable, ALetterOfTwoDescriptionsIsAmbiguous) {
     EXPECT_EQ(parsed.errors, (Words{L"option `-a' is ambiguous; could be one of:\n" + rows,
                                     L"option `--al' is ambiguous; could be one of:\n" + rows}));
     EXPECT_EQ(parsed.flags, std::vector<Flag>{help});  // an exact name wins over prefixes
+    // An ambiguous letter ends its cluster: the rest is not examined.
+    EXPECT_EQ(parseOptions(table, {L"-aa"}).errors, Words{L"option `-a' is ambiguous; could be one of:\n" + rows});
+}
+
+TEST(ParseOptionsClusters, AVeryLongClusterGivesOneResultPerLetter) {
+    const std::size_t letters = 100000;
+    const ParsedOptions helps = parseOptions({L"-" + std::wstring(letters, L'h'), L"a"});
+    EXPECT_EQ(helps.flags, std::vector<Flag>(letters, help));
+    EXPECT_EQ(helps.nonOptions, Words{L"a"});
+
+    const ParsedOptions unknown = parseOptions({L"-" + std::wstring(letters, L'x')});
+    EXPECT_EQ(unknown.unrecognized, Words(letters, L"-x"));
+    EXPECT_TRUE(unknown.flags.empty());
+
+    const std::wstring filter(letters, L'G');
+    const ParsedOptions taken = parseOptions({L"-" + std::wstring(letters, L'?') + L"f" + filter});
+    std::vector<Flag> expected(letters, help);
+    expected.push_back(fi(filter));
+    EXPECT_EQ(taken.flags, expected);
+
+    std::wstring alternating = L"-";
+    for (std::size_t i = 0; i < letters; ++i) alternating += L"h-";
+    const ParsedOptions dashes = parseOptions({alternating});
+    EXPECT_EQ(dashes.flags, std::vector<Flag>{help});
+    EXPECT_EQ(dashes.unrecognized, Words{L"-" + alternating.substr(2)});
 }
 
 TEST(ErrorReport, ListsMessagesThenUnrecognisedWordsThenUsage) {
