@@ -7,12 +7,15 @@ by 8000, each with 16-bit and with 8-bit samples. It also writes two thin
 greymaps of 21 bytes whose headers claim far more than they hold: 2 by
 100000000 and 0 by 400000000 samples.
 
-Each greymap is reduced by the tool several times, and the baseline is run
-as often: it reads the greymap file, compresses the PNG's image data (taken
-beforehand from the tool's PNG) with zlib and the same parameters in one
-deflate call, and writes the result. Printed: the median wall times and their
-ratio, and the tool's peak memory against the buffers the reduction needs at
-once, the greymap bytes and the compressed stream.
+Each greymap is reduced by the tool several times, each run followed by one
+of the baseline (bench/baseline.cpp). For the scenes the baseline is the
+plainest reduction: read the greymap, fold its RGGB cells into the image
+data, compress them in one deflate call with the same zlib parameters, take
+the CRC and write the stream. For the thin greymaps it only compresses
+their image data (taken beforehand from the tool's PNG) in one deflate call.
+The baseline's stream must equal the tool's IDAT data. Printed: the median
+wall times and their ratio, and the tool's peak memory against the buffers
+the reduction needs at once, the greymap bytes and the compressed stream.
 
 Usage: bench/run.py [RUNS]
 """
@@ -64,16 +67,22 @@ def timed_run(command):
     return float(seconds), int(peak)
 
 
-def measure(source, runs):
+def measure(source, baseline_mode, runs):
     png = os.path.splitext(source)[0] + ".png"
-    tool_runs = [timed_run([os.path.join(BUILD, "mosaicshrink"), source, png]) for _ in range(runs)]
-    baseline = os.path.join(BUILD, "bench", "baseline")
-    baseline_times = [float(subprocess.run([baseline, source, png, os.path.join(DATA, "baseline.z")], check=True,
-                                           capture_output=True, text=True).stdout.split()[0])
-                      for _ in range(runs)]
+    stream_copy = os.path.join(DATA, "baseline.z")
+    baseline_input = source if baseline_mode == "reduce" else png
+    tool_runs, baseline_times = [], []
+    for _ in range(runs):
+        tool_runs.append(timed_run([os.path.join(BUILD, "mosaicshrink"), source, png]))  # the PNG "deflate" reads
+        result = subprocess.run([os.path.join(BUILD, "bench", "baseline"), baseline_mode, baseline_input, stream_copy],
+                                check=True, capture_output=True, text=True)
+        baseline_times.append(float(result.stdout.split()[0]))
     with open(png, "rb") as f:
-        head = f.read(41)
-    (stream,) = struct.unpack(">I", head[33:37])
+        data = f.read()
+    (stream,) = struct.unpack(">I", data[33:37])
+    with open(stream_copy, "rb") as f:
+        if f.read() != data[41:41 + stream]:
+            raise SystemExit("the baseline's stream differs from the tool's for %s" % source)
     tool_time = statistics.median(t for t, _ in tool_runs)
     base_time = statistics.median(baseline_times)
     peak = max(rss for _, rss in tool_runs)
@@ -88,9 +97,9 @@ def main():
     build()
     os.makedirs(DATA, exist_ok=True)
     for width, height, bits in SCENES:
-        measure(scene(width, height, bits), runs)
+        measure(scene(width, height, bits), "reduce", runs)
     for header in THIN:
-        measure(thin(header), runs)
+        measure(thin(header), "deflate", runs)
 
 
 if __name__ == "__main__":
