@@ -404,7 +404,7 @@ TEST(ReadGreymap, TellsWhichRowsTheDataCoverAndReadsThemInPlace) {
         const Greymap greymap = greymapOf(bytes);
         EXPECT_EQ(greymap.completeRows(), c.completeRows) << c.input.size() << " bytes";
         EXPECT_EQ(greymap.rowsWithData(), c.rowsWithData) << c.input.size() << " bytes";
-        if (c.completeRows > 0 && greymap.columns() > 0) {
+        if (c.completeRows > 1 && greymap.columns() > 0) {  // row 1 is complete
             EXPECT_EQ(greymap.rowBytes(1), bytes.data() + 11 + 3 * greymap.sampleWidth());
         }
     }
