@@ -8,9 +8,13 @@
 #include <span>
 #include <vector>
 
+#include "memory.hpp"
+
 namespace mosaicshrink {
 
-using Bytes = std::vector<std::uint8_t>;
+// Bytes(n) and resize(n) leave the new bytes unset: they are for buffers
+// that are filled next. Bytes(n, value) fills.
+using Bytes = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>;
 using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
 using ByteProducer = std::function<void(const ByteSink&)>;
 

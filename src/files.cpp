@@ -13,7 +13,6 @@
 
 #include "failure.hpp"
 #include "interrupt.hpp"
-#include "memory.hpp"
 #include "text.hpp"
 
 namespace mosaicshrink {
@@ -167,7 +166,7 @@ Bytes readWholeFile(const std::wstring& path) {
 
     Bytes bytes;
     try {
-        bytes = largeBuffer<std::uint8_t>(static_cast<std::size_t>(status.st_size));
+        bytes.resize(static_cast<std::size_t>(status.st_size));  // left unset: the reads fill it
     } catch (const std::bad_alloc&) {
         throw fileFailure(path, readOperation, ENOMEM);
     }

@@ -1,31 +1,27 @@
-// Large buffers. The tool's big buffers are written once from start to end;
-// on huge pages that costs a few hundred page faults instead of tens of
-// thousands.
+// Buffers that the tool fills itself. Growing one leaves the new bytes unset
+// instead of zeroing them first, so that each byte of a large buffer is
+// written once, by what fills it.
 #pragma once
 
-#include <cstddef>
-#include <vector>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 namespace mosaicshrink {
 
-// Asks for huge pages for the whole pages within [start, start + length).
-void adviseHugePages(void* start, std::size_t length);
-
-// Room for `capacity` elements, none of them touched yet.
+// std::allocator, except that an element made without a value is
+// default-initialised: a number is left as the memory holds it.
 template <class T>
-std::vector<T> reservedBuffer(std::size_t capacity) {
-    std::vector<T> buffer;
-    buffer.reserve(capacity);
-    adviseHugePages(buffer.data(), capacity * sizeof(T));
-    return buffer;
-}
-
-// `size` value-initialised elements.
-template <class T>
-std::vector<T> largeBuffer(std::size_t size) {
-    std::vector<T> buffer = reservedBuffer<T>(size);
-    buffer.resize(size);
-    return buffer;
-}
+struct DefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... Arguments>
+    void construct(U* place, Arguments&&... arguments) {
+        ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+    }
+};
 
 }  // namespace mosaicshrink

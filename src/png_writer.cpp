@@ -14,7 +14,6 @@
 
 #include "failure.hpp"
 #include "interrupt.hpp"
-#include "memory.hpp"
 
 namespace mosaicshrink {
 namespace {
@@ -35,8 +34,6 @@ constexpr std::int64_t emptyRowsPerPiece = 6 * pixelsPerPiece;
 constexpr std::int64_t pieceBytesPerPixel = 7;
 static_assert(pieceBytesPerPixel * pixelsPerPiece <= std::numeric_limits<uInt>::max(), "zlib counts in 32 bits");
 
-constexpr std::size_t outputPiece = std::size_t{16} << 10;
-
 constexpr std::array<std::uint8_t, 8> signature{137, 80, 78, 71, 13, 10, 26, 10};
 constexpr std::uint32_t headerLength = 13;
 constexpr std::uint8_t bitDepth = 16;
@@ -45,37 +42,6 @@ constexpr std::uint8_t filterNone = 0;
 
 constexpr int windowBits = 15;
 constexpr int memoryLevel = 8;
-
-using CrcTable = std::array<std::uint32_t, 256>;
-
-// Entry n is n put through eight steps of the reflected polynomial EDB88320.
-constexpr CrcTable crcTable = [] {
-    CrcTable table{};
-    for (std::uint32_t n = 0; n < table.size(); ++n) {
-        std::uint32_t value = n;
-        for (int step = 0; step < 8; ++step) value = (value & 1) != 0 ? 0xEDB88320u ^ (value >> 1) : value >> 1;
-        table[n] = value;
-    }
-    return table;
-}();
-
-// The same CRC eight bytes at a time: entry n of table k is the effect of
-// byte n followed by k zero bytes.
-constexpr std::array<CrcTable, 8> crcSlices = [] {
-    std::array<CrcTable, 8> slices{crcTable};
-    for (std::size_t k = 1; k < slices.size(); ++k) {
-        for (std::size_t n = 0; n < 256; ++n) {
-            const std::uint32_t previous = slices[k - 1][n];
-            slices[k][n] = crcTable[previous & 0xFF] ^ (previous >> 8);
-        }
-    }
-    return slices;
-}();
-
-std::uint32_t littleEndian32(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-           std::uint32_t{bytes[3]} << 24;
-}
 
 Failure outOfMemory() { return plainFailure(L"out of memory while compressing the image"); }
 
@@ -143,7 +109,8 @@ Bytes bytesAfterStream(std::span<const std::uint8_t> stream) {
 
 enum class Flush { more = Z_NO_FLUSH, finish = Z_FINISH };
 
-// One zlib stream, collected in memory because its length is written first.
+// One zlib stream, written by deflate straight into memory because its
+// length is written first.
 class Deflater {
 public:
     Deflater() {
@@ -156,46 +123,41 @@ public:
     Deflater& operator=(const Deflater&) = delete;
     ~Deflater() { deflateEnd(&stream_); }
 
-    // Room for the whole stream at once, so that collecting it never copies it.
+    // Room for zlib's bound on the stream of `inputLength` bytes of input,
+    // but for at most one byte more than a chunk may hold. What zlib does not
+    // write of it stays untouched.
     void reserveFor(std::uint64_t inputLength) {
-        output_ = reservedBuffer<std::uint8_t>(
-            static_cast<std::size_t>(std::min<uLong>(deflateBound(&stream_, inputLength), largestChunkLength)));
+        output_.resize(std::min<uLong>(deflateBound(&stream_, inputLength), largestChunkLength + 1));
+        stream_.next_out = output_.data();
+        stream_.avail_out = static_cast<uInt>(output_.size());
     }
 
     // Every piece but the last goes with Flush::more, so zlib alone decides
     // the blocks: the stream is that of one deflate pass over all the input.
     void add(std::span<const std::uint8_t> piece, Flush flush) {
-        std::array<std::uint8_t, outputPiece> out;
         stream_.next_in = piece.data();
         stream_.avail_in = static_cast<uInt>(piece.size());
-        [[maybe_unused]] int result = Z_OK;  // only the asserts look at it
-        do {
-            stream_.next_out = out.data();
-            stream_.avail_out = static_cast<uInt>(out.size());
-            result = deflate(&stream_, static_cast<int>(flush));
-            assert(result != Z_STREAM_ERROR);  // the state is never clobbered
-            collect(std::span(out).first(out.size() - stream_.avail_out));
-        } while (stream_.avail_out == 0);
-        assert(stream_.avail_in == 0);  // all input is taken once output space is left over
+        [[maybe_unused]] const int result = deflate(&stream_, static_cast<int>(flush));
+        assert(result != Z_STREAM_ERROR);  // the state is never clobbered
+        if (stream_.total_out > largestChunkLength) {
+            throw plainFailure(L"compressed image too large for one PNG chunk");
+        }
+        // Within zlib's bound the output never runs out, so one call takes
+        // all the input, and with Z_FINISH completes the stream.
+        assert(stream_.avail_in == 0);
         if (flush == Flush::finish) {
-            assert(result == Z_STREAM_END);  // and with Z_FINISH the stream is complete
+            assert(result == Z_STREAM_END);
             finished_ = true;
         }
     }
 
     Bytes takeStream() && {
         assert(finished_);
+        output_.resize(stream_.total_out);
         return std::move(output_);
     }
 
 private:
-    void collect(std::span<const std::uint8_t> bytes) {
-        if (output_.size() + bytes.size() > largestChunkLength) {
-            throw plainFailure(L"compressed image too large for one PNG chunk");
-        }
-        output_.insert(output_.end(), bytes.begin(), bytes.end());
-    }
-
     z_stream stream_{};
     Bytes output_;
     bool finished_ = false;
@@ -271,16 +233,9 @@ Bytes zlibStream(std::int64_t width, std::int64_t height, const PixelSource& pix
 }  // namespace
 
 std::uint32_t updateCrc(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
-    std::uint32_t value = ~crc;
-    for (; bytes.size() >= 8; bytes = bytes.subspan(8)) {
-        const std::uint32_t low = value ^ littleEndian32(bytes.data());
-        const std::uint32_t high = littleEndian32(bytes.data() + 4);
-        value = crcSlices[7][low & 0xFF] ^ crcSlices[6][(low >> 8) & 0xFF] ^ crcSlices[5][(low >> 16) & 0xFF] ^
-                crcSlices[4][low >> 24] ^ crcSlices[3][high & 0xFF] ^ crcSlices[2][(high >> 8) & 0xFF] ^
-                crcSlices[1][(high >> 16) & 0xFF] ^ crcSlices[0][high >> 24];
-    }
-    for (const std::uint8_t byte : bytes) value = crcTable[(value ^ byte) & 0xFF] ^ (value >> 8);
-    return ~value;
+    // zlib's CRC-32 is the one of PNG chunks; given no bytes at all it would restart at 0.
+    if (bytes.empty()) return crc;
+    return static_cast<std::uint32_t>(crc32_z(crc, bytes.data(), bytes.size()));
 }
 
 ByteProducer encodeRgbPng(std::int64_t width, std::int64_t height, PixelSource pixelSource) {

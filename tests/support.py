@@ -83,7 +83,13 @@ class ToolTestCase(unittest.TestCase):
 
     def run_interrupted(self, syscall, path, *args, when=1, env=None):
         """Runs the tool under strace, which delivers SIGINT to it exactly when
-        its `when`-th call of `syscall` on `path` returns.
+        its `when`-th call of `syscall` on `path` returns."""
+        return self.run_injected(syscall, path, "signal=SIGINT", *args, when=when, env=env)
+
+    def run_injected(self, syscall, path, injection, *args, when=1, env=None):
+        """Runs the tool under strace, which applies `injection` (strace's
+        words, such as signal=SIGINT or retval=0) to its `when`-th call of
+        `syscall` on `path`.
 
         For `openat` the path must be given as the tool names it; for `read`
         strace matches the file descriptor, so an absolute path serves. Either
@@ -92,7 +98,7 @@ class ToolTestCase(unittest.TestCase):
         if not ptrace_allowed():
             self.skipTest("strace cannot trace processes here")
         command = ["strace", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=" + syscall,
-                   "-e", "inject=%s:signal=SIGINT:when=%d" % (syscall, when), BINARY, *args]
+                   "-e", "inject=%s:%s:when=%d" % (syscall, injection, when), BINARY, *args]
         return subprocess.run(command, cwd=self.dir, env=environment() if env is None else env,
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
 

@@ -197,6 +197,15 @@ class UnusualGreymaps(ToolTestCase):
         self.assertReport(self.run_tool("zero.pgm"), b"zero.pgm: fstat: inappropriate type (not a regular file)")
         self.assertEqual(self.listing(), ["zero.pgm"])
 
+    def test_greymap_that_ends_before_its_size(self):
+        # The first read finds the end of the file, as if it had shrunk since
+        # its size was taken: the greymap is then the bytes read, none.
+        self.write("a.pgm", pgm(4, 4, range(16)))
+        result = self.run_injected("read", self.path("a.pgm"), "retval=0", self.path("a.pgm"))
+        self.assertReport(result, b'ignore convert because: "Failed to parse PGM." (line 1, column 1):\n'
+                                  b"unexpected end of input\nexpecting magic number")
+        self.assertEqual(self.read("output.png"), b"")
+
 
 class Output(ToolTestCase):
     def setUp(self):
