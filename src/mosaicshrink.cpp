@@ -21,12 +21,13 @@
 namespace mosaicshrink {
 namespace {
 
-// The last path component of argv[0], kept as bytes.
-std::string programNameOf(const char* argument0) {
+// The last path component of argv[0], as bytes. A view into argv, so that
+// taking it asks for no memory before a failure could be reported.
+std::string_view programNameOf(const char* argument0) {
     if (argument0 == nullptr) return "";
     const std::string_view path(argument0);
     const std::size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 std::vector<std::wstring> argumentWords(int argc, char** argv) {
@@ -63,7 +64,7 @@ void run(std::string_view programName, const std::vector<std::wstring>& words) {
 
 int main(int argc, char** argv) {
     using namespace mosaicshrink;
-    const std::string programName = programNameOf(argc > 0 ? argv[0] : nullptr);
+    const std::string_view programName = programNameOf(argc > 0 ? argv[0] : nullptr);
     std::setlocale(LC_CTYPE, "");
     installSignalHandling();
     try {
