@@ -3,10 +3,10 @@
 // end of the input), decoded as the run decodes argv under a UTF-8 locale.
 //
 // The parse is compared, all four lists exactly, with a model of the parsing
-// rules written apart from the parser. The words are parsed with the tool's
-// option table, or, when the input begins with the byte 01, with a table that
-// its first word describes (see tableOf), so that ambiguous letters and long
-// prefixes are met as well.
+// rules and of the usage layout written apart from the parser. The words are
+// parsed with the tool's option table, or, when the input begins with the
+// byte 01, with a table that its first word describes (see tableOf), so that
+// ambiguous letters and long prefixes are met as well.
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
@@ -81,6 +81,65 @@ Table tableOf(std::wstring_view word) {
     return table;
 }
 
+// The usage layout, written from its rules and kept apart from the parser's:
+// the header line, then a row for each line of each description (one row for
+// a description without lines), the short and long column texts on the first
+// row of a description only, each column filled out with blanks to its widest
+// text of this call, and two blanks before and after each column.
+std::wstring modelLayout(std::wstring_view headerLine, const Table& descriptions) {
+    struct Row {
+        std::wstring shortText, longText, line;
+    };
+    std::vector<Row> rows;
+    for (const OptionDescription& option : descriptions) {
+        const auto* required = std::get_if<RequiredArgument>(&option.argument);
+        std::wstring shortText;
+        for (std::size_t i = 0; i < option.shortLetters.size(); ++i) {
+            if (i > 0) shortText += L", ";
+            shortText += L'-';
+            shortText += option.shortLetters[i];
+            if (required) shortText += L" " + required->name;
+        }
+        std::wstring longText;
+        for (std::size_t i = 0; i < option.longNames.size(); ++i) {
+            if (i > 0) longText += L", ";
+            longText += L"--" + option.longNames[i];
+            if (required) longText += L"=" + required->name;
+        }
+        // The parts between line feeds; the part after a final line feed,
+        // or of an empty description, is no line.
+        Words lines = split(option.description, L'\n');
+        if (lines.back().empty()) lines.pop_back();
+        if (lines.empty()) {
+            rows.push_back({shortText, longText, L""});
+            continue;
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            rows.push_back(i == 0 ? Row{shortText, longText, lines[i]} : Row{L"", L"", lines[i]});
+        }
+    }
+    std::size_t shortWidth = 0;
+    std::size_t longWidth = 0;
+    for (const Row& row : rows) {
+        if (row.shortText.size() > shortWidth) shortWidth = row.shortText.size();
+        if (row.longText.size() > longWidth) longWidth = row.longText.size();
+    }
+    std::wstring text(headerLine);
+    text += L'\n';
+    for (const Row& row : rows) {
+        text += L"  ";
+        text += row.shortText;
+        text.append(shortWidth - row.shortText.size(), L' ');
+        text += L"  ";
+        text += row.longText;
+        text.append(longWidth - row.longText.size(), L' ');
+        text += L"  ";
+        text += row.line;
+        text += L'\n';
+    }
+    return text;
+}
+
 // The parsing rules, written from their wording and kept apart from the
 // parser: the words are taken by index, and what follows a short option
 // without an argument becomes a pending word of its own, dash in front.
@@ -95,7 +154,7 @@ ParsedOptions modelParse(const Table& table, const Words& words) {
     const auto ambiguous = [&](const std::wstring& option, const std::vector<std::size_t>& rows) {
         Table candidates;
         for (const std::size_t row : rows) candidates.push_back(table[row]);
-        model.errors.push_back(usageLayout(L"option `" + option + L"' is ambiguous; could be one of:", candidates));
+        model.errors.push_back(modelLayout(L"option `" + option + L"' is ambiguous; could be one of:", candidates));
     };
     // The argument of a required option: `attached`, else the next word.
     const auto argumentOf = [&](const std::wstring& option, const RequiredArgument& kind,
@@ -292,6 +351,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const std::wstring& usage = usageText();
     require(usage.size() == 207 && usage.starts_with(header) && usage.ends_with(L'\n'), "the usage text",
             [&] { return shown(usage); });
+    const std::wstring model = modelLayout(header, options());
+    require(usage == model, "the usage text is the layout of the rules",
+            [&] { return "parser " + shown(usage) + "\nrules  " + shown(model); });
+    require(usageLayout(L"none", {}) == L"none\n", "a layout without rows is the header line alone");
     return 0;
 }
 
@@ -319,6 +382,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("parseOptions never throws");
     }
     checkAgainstModel(described ? *described : options(), words, parsed);
+    if (described) {
+        const std::wstring layout = usageLayout(header, *described);
+        const std::wstring model = modelLayout(header, *described);
+        require(layout == model, "the layout of a described table is that of the rules",
+                [&] { return "parser " + shown(layout) + "\nrules  " + shown(model); });
+    }
     if (!described) checkParse(words, parsed);
     checkReport(parsed);
     return 0;
