@@ -33,9 +33,29 @@ std::uint16_t PixelValues::Channel::valueAt(const Greymap& greymap, std::int64_t
     return mean(sampleSum(greymap, row, column, sites_));
 }
 
+// One pass along the row for each colour, so that the number of its samples
+// is decided once per row. Bayer filters give each colour one or two
+// samples of a cell, read without a loop.
 template <int SampleWidth>
-std::uint16_t PixelValues::Channel::valueAt(const std::uint8_t* cell) const {
-    return mean(sampleSum<SampleWidth>(cell, siteOffsets_));
+void PixelValues::Channel::fillFromBytes(const std::uint8_t* cell, std::int64_t cellBytes, std::uint16_t* values,
+                                         std::size_t count) const {
+    const auto sample = [](const std::uint8_t* at) { return sampleFromBytes<SampleWidth>(at); };
+    if (count_ == 1) {
+        const std::uint8_t* site = cell + siteOffsets_[0];
+        for (std::size_t n = 0; n < count; ++n, site += cellBytes) {
+            values[3 * n] = static_cast<std::uint16_t>(sample(site));
+        }
+    } else if (count_ == 2) {
+        const std::uint8_t* first = cell + siteOffsets_[0];
+        const std::int64_t second = siteOffsets_[1] - siteOffsets_[0];
+        for (std::size_t n = 0; n < count; ++n, first += cellBytes) {
+            values[3 * n] = static_cast<std::uint16_t>((sample(first) + sample(first + second)) >> 1);
+        }
+    } else {
+        for (std::size_t n = 0; n < count; ++n, cell += cellBytes) {
+            values[3 * n] = mean(sampleSum<SampleWidth>(cell, siteOffsets_));
+        }
+    }
 }
 
 // Red first: its lookups examine every letter, so an invalid one is met
@@ -94,13 +114,10 @@ void PixelValues::fillRow(std::int64_t y, std::int64_t firstX, std::span<std::ui
 
 template <int SampleWidth>
 void PixelValues::fillRowFromBytes(std::int64_t y, std::int64_t firstX, std::span<std::uint16_t> values) const {
-    const auto& [red, green, blue] = channels_;
     const std::int64_t cellBytes = side_ * SampleWidth;
-    const std::uint8_t* cell = greymap_->rowBytes(y * side_) + firstX * cellBytes;
-    for (std::size_t n = 0; n < values.size(); n += 3, cell += cellBytes) {
-        values[n] = red.valueAt<SampleWidth>(cell);
-        values[n + 1] = green.valueAt<SampleWidth>(cell);
-        values[n + 2] = blue.valueAt<SampleWidth>(cell);
+    const std::uint8_t* firstCell = greymap_->rowBytes(y * side_) + firstX * cellBytes;
+    for (std::size_t c = 0; c < channels_.size(); ++c) {
+        channels_[c].fillFromBytes<SampleWidth>(firstCell, cellBytes, values.data() + c, values.size() / 3);
     }
 }
 

@@ -36,8 +36,11 @@ private:
     public:
         Channel(Color color, std::span<const CellOffset> offsets, ColorMap& colors, const Greymap& greymap);
         std::uint16_t valueAt(const Greymap& greymap, std::int64_t row, std::int64_t column) const;
+        // This colour's values of `count` cells in a row, wholly within the
+        // data, from `cell` on: every third of `values`.
         template <int SampleWidth>
-        std::uint16_t valueAt(const std::uint8_t* cell) const;
+        void fillFromBytes(const std::uint8_t* cell, std::int64_t cellBytes, std::uint16_t* values,
+                           std::size_t count) const;
 
     private:
         std::uint16_t mean(std::int64_t sum) const;
