@@ -15,6 +15,10 @@ namespace mosaicshrink {
 template <class T>
 struct DefaultInitAllocator : std::allocator<T> {
     template <class U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    template <class U>
     void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>) {
         ::new (static_cast<void*>(place)) U;
     }
