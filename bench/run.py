@@ -18,8 +18,9 @@ writing alike.
 Each greymap goes to two targets: /dev/null, the work alone, and a file in
 build-bench/data, the work plus the writing. For each, the tool and the
 baseline run in interleaved pairs (tool, baseline, tool, baseline ...), so
-that a change in the machine's load falls on both; one warm-up pair comes
-first and is not counted. Printed per greymap and target: the median wall
+that a change in the machine's load falls on both, and all on one
+processor, so that neither is moved between processors mid-run; one warm-up
+pair comes first and is not counted. Printed per greymap and target: the median wall
 seconds of each, the median of the pair-by-pair ratios tool / baseline with
 their least and greatest, the median user and system seconds of each, and
 the peak resident memory of each. After the runs to a file, the tool's PNG
@@ -66,6 +67,13 @@ def bracketed(path):
     text = read_text(path)
     start, end = text.find("["), text.find("]")
     return text[start + 1:end] if 0 <= start < end else "unknown"
+
+
+def pin_to_one_processor():
+    """Runs this script and every command it starts on one processor; gives its number."""
+    processor = max(os.sched_getaffinity(0))
+    os.sched_setaffinity(0, {processor})
+    return processor
 
 
 def machine():
@@ -143,6 +151,7 @@ def main():
     build()
     os.makedirs(DATA, exist_ok=True)
     greymaps = [scene(*size) for size in SCENES] + [thin(header) for header in THIN]
+    print("all runs on processor %d" % pin_to_one_processor(), flush=True)
     print("%d pairs per row after one warm-up pair; seconds are medians, memory the peak resident MiB" % runs)
     print("%-23s %-4s %7s %7s   %-17s   %6s %6s   %5s %5s   %7s %7s"
           % ("greymap", "to", "tool", "base", "ratio (min-max)", "user", "base", "sys", "base", "peak", "base"))
